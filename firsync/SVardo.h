@@ -1,0 +1,131 @@
+#pragma once
+
+#include "OracleDataSet.h"
+#include "OracleQuery.h"
+#include "OracleSession.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TIniFile;
+
+// Firsync's main window. Its creation is the program's start-up: it opens the settings file and
+// logs both sessions on (asking once for the parameters of a database that cannot be reached).
+// Each of its buttons starts one job: the schema script, the user-type chooser, the diagnostics,
+// the transfer and the instructions.
+class TFSVardo : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFSVardo(QWidget* parent = nullptr);
+    ~TFSVardo() override;
+
+    // True when the start-up could not log a session on: the program ends with exit code 10.
+    bool StartFailed() const { return FStartFailed; }
+
+    // --- sessions ---
+    TOracleSession* osVardo;  // access-control database, section LoginV
+    TOracleSession* osURV;    // time-accounting database, section Login
+
+    // --- controls ---
+    QPushButton* BSkript;
+    QPushButton* BBTp;
+    QPushButton* BDiagnoz;
+    QPushButton* Button1;
+    QFrame* Panel1;
+    QLabel* Label1;
+    QDateEdit* DE1;
+    QLabel* Label2;
+    QComboBox* ComboTip;  // dismissed user type; item data = CLI_KIND, text = KIND_OPIS
+    QPushButton* BBSverka;
+    QFrame* Panel2;
+    QLabel* L;
+    QProgressBar* PBar1;
+
+    // Lines of the schema script, never shown (the hidden rich edit of the original form).
+    QStringList RVardo;
+    // Work lists of the diagnostics, never shown.
+    QStringList ListTN;
+    QStringList ListErr;
+    QStringList ListF;
+
+    // --- start-up and user types ---
+    TOracleDataSet* QUvol;
+
+    // --- schema script ---
+    TOracleQuery* Q1;
+
+    // --- transfer: user types ---
+    TOracleDataSet* QVCliTp;
+    TOracleDataSet* QCliTp;
+    TOracleQuery* QUpdCT;
+    TOracleQuery* QInsCT;
+
+    // --- transfer: staff ---
+    TOracleDataSet* QVCli;
+    TOracleDataSet* QUCli;
+    TOracleDataSet* QSeq;
+    TOracleQuery* QInsCli;
+    TOracleQuery* QUpdCli;
+    TOracleQuery* QNewCard;
+    TOracleQuery* QClearBrig;
+    TOracleQuery* QHist;
+    TOracleQuery* QDelNextGr;
+    TOracleQuery* QUvVardo;
+    TOracleQuery* QUvURV;
+
+    // --- diagnostics ---
+    TOracleDataSet* QAllCli;
+
+    // --- handlers ---
+    void FormCreate();
+    void BSkriptClick();
+    void BBTpClick();
+    void BDiagnozClick();
+    void Button1Click();
+    void BBSverkaClick();
+    void BBCloseClick();
+
+    // --- transfer ---
+    void SverkaDep();
+    void SverkaJob();
+
+    // --- diagnostics ---
+    int ChList(const QString& value);
+
+    QString XorDecode(const QString& scrambled) const;
+
+    QDateTime FEventDate;
+    int FDismissedKind = 4;
+
+    // Phase protocol of the long operations, on L and PBar1.
+    void PhaseBegin(const QString& text);
+    // Sets the bar's maximum once; an error while counting or a negative value is ignored.
+    void PhaseMaximum(const std::function<int()>& count);
+    void PhaseStep();
+    void PhaseEnd();
+
+private:
+    void CreateControls();
+    void CreateScriptComponents();
+    void CreateTransferComponents();
+    void CreateDiagnosticsComponents();
+
+    bool LogOnSession(TOracleSession* session, const QString& section);
+
+    bool FStartFailed = false;
+};
+
+// Globals of the main window's unit.
+extern TFSVardo* FSVardo;
+extern QString IniPath;
+extern std::unique_ptr<TIniFile> IniFile;
+extern QString TypeList;

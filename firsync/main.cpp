@@ -1,0 +1,20 @@
+#include "MDm.h"
+#include "SVardo.h"
+
+#include <QApplication>
+
+// Exit code of a start that could not reach a database (or whose connection dialog was cancelled).
+static constexpr int kNoDatabaseExitCode = 10;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    FSVardo = new TFSVardo;
+    if (FSVardo->StartFailed())
+        return kNoDatabaseExitCode;
+    MainDM = new TMainDM(FSVardo, FSVardo);
+    FSVardo->show();
+    const int result = app.exec();
+    delete FSVardo;  // logs both sessions off, which commits what is pending
+    return result;
+}

@@ -1,0 +1,79 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+DialogHook& Hook()
+{
+    static DialogHook hook;
+    return hook;
+}
+
+QString TitleOf(TMsgDlgType kind)
+{
+    switch (kind) {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+    }
+    return QCoreApplication::applicationName();
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType kind)
+{
+    switch (kind) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int Show(const DialogRecord& record)
+{
+    if (Hook())
+        return Hook()(record);
+
+    QMessageBox box(IconOf(record.Kind), record.Caption, record.Text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    struct ButtonOf { TMsgDlgBtn Flag; QMessageBox::StandardButton Button; int Result; };
+    const ButtonOf buttons[] = {
+        {mbYes, QMessageBox::Yes, mrYes},
+        {mbNo, QMessageBox::No, mrNo},
+        {mbOK, QMessageBox::Ok, mrOk},
+        {mbCancel, QMessageBox::Cancel, mrCancel},
+    };
+    for (const auto& b : buttons)
+        if (record.Buttons & b.Flag)
+            box.addButton(b.Button);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& b : buttons)
+        if (b.Button == pressed)
+            return b.Result;
+    return mrCancel;
+}
+
+} // namespace
+
+void SetDialogHook(DialogHook hook) { Hook() = std::move(hook); }
+
+int MessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons)
+{
+    return Show({TDialogSource::MessageDlg, kind, TitleOf(kind), text, buttons});
+}
+
+void ShowMessage(const QString& text)
+{
+    Show({TDialogSource::PlainMessage, mtCustom, QCoreApplication::applicationName(), text, mbOK});
+}
+
+void ShowException(const std::exception& e)
+{
+    Show({TDialogSource::StandardErrorBox, mtError, QCoreApplication::applicationName(), ExceptionText(e), mbOK});
+}

@@ -1,0 +1,1 @@
+// Blocking HTTP client over libcurl.

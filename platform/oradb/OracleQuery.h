@@ -1,0 +1,54 @@
+#pragma once
+
+#include "OracleSession.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+
+enum TVariableType { otInteger, otFloat, otString, otDate };
+
+// What a statement and a data set share: the SQL text as lines, the session, and the declared
+// bind variables. A variable keeps its last value until set again or cleared; a cleared (or never
+// set) variable binds NULL. Variable names match without regard to case. An empty text and a
+// zero (invalid) date bind NULL, as the Oracle server stores them.
+class TOracleStatement : public QObject {
+    Q_OBJECT
+public:
+    explicit TOracleStatement(QObject* owner = nullptr, TOracleSession* session = nullptr);
+
+    TOracleSession* Session;
+    QStringList SQL;  // the statement's lines: clear, append, count, line by index, replace
+
+    void DeclareVariable(const QString& name, TVariableType type);
+    void SetVariable(const QString& name, const QVariant& value);  // raises when not declared
+    QVariant GetVariable(const QString& name) const;
+    void ClearVariables();
+
+protected:
+    QString SqlText() const;  // the lines joined by line feeds
+    QVector<QPair<QString, QVariant>> BoundValues() const;
+
+private:
+    struct Variable {
+        QString Name;
+        TVariableType Type;
+        QVariant Value;  // null QVariant binds NULL
+    };
+    std::map<QString, Variable> FVariables;  // key: upper-case name
+};
+
+// A statement that is executed: DML, DDL, PL/SQL.
+class TOracleQuery : public TOracleStatement {
+    Q_OBJECT
+public:
+    using TOracleStatement::TOracleStatement;
+
+    void Execute();  // raises EOracleError
+    int RowsProcessed() const { return FRowsProcessed; }
+
+private:
+    int FRowsProcessed = 0;
+};

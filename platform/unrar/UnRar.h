@@ -1,0 +1,1 @@
+// RAR extraction over libarchive.

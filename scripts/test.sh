@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs every test with ctest
+# against a throwaway PostgreSQL cluster that lives only as long as this command.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export TARVEL_SHARED_FIXTURES="${TARVEL_SHARED_FIXTURES:-$top/../shared/fixtures}"
+cd "$top/build"
+# pg_virtualenv creates a temporary cluster, exports PGHOST/PGPORT/PGUSER/PGPASSWORD for it,
+# runs the command and removes the cluster afterwards.
+pg_virtualenv -o "max_connections=300" ctest --output-on-failure -j "$(nproc)" "$@"

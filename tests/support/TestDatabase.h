@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class TOracleSession;
+
+// A fresh database on the private PostgreSQL cluster that the test command starts (PGHOST, PGPORT,
+// PGUSER, PGPASSWORD): ENCODING 'WIN1251', C collation, from template0, with a login user of its own.
+// Dropped, with its user, when the object goes. Fails the test with a clear message when no
+// cluster is reachable (a test program run without the test command).
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString& purpose);  // "vardo", "urv", ...: part of the names
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    QString ConnectString() const;  // postgresql://host:port/dbname
+    QString UserName() const;
+    QString Password() const;
+
+    // Gives the session this database's logon values and logs it on.
+    void LogOn(TOracleSession& session) const;
+
+private:
+    QString FDatabase;
+    QString FUser;
+    QString FPassword;
+};
+
+// Creates the access-control tables (CLITAB, CLITYPES, LOGTAB, DBCMDS, PERSONNEL, DEPARTMENT,
+// PROFESSION, AlienOrg, sequence SEQ_DEPJOB) through the database layer, in the Oracle dialect.
+void CreateAccessControlTables(TOracleSession& session);
