@@ -1,6 +1,7 @@
 #include "Cp1251.h"
 #include "Dialogs.h"
 #include "ErrList.h"
+#include "ModalAnswer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,38 +24,6 @@ struct SaveDialogSeen {
     QString DefaultSuffix;
     QStringList NameFilters;
     bool ConfirmsOverwrite = true;
-};
-
-// Answers the save dialog that the next button press opens: records what it offers, then types
-// `name` into it and confirms (an empty name cancels). The timer dies with the object, so an
-// answer that found no dialog never reaches a later test.
-class SaveDialogDriver {
-public:
-    explicit SaveDialogDriver(const QString& name)
-    {
-        FTimer.setSingleShot(true);
-        QObject::connect(&FTimer, &QTimer::timeout, [this, name] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            Seen.Shown = true;
-            Seen.Proposed = dialog->selectedFiles().value(0);
-            Seen.DefaultSuffix = dialog->defaultSuffix();
-            Seen.NameFilters = dialog->nameFilters();
-            Seen.ConfirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            if (name.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(name);
-            QMetaObject::invokeMethod(dialog, "accept");  // the button press, protected in the class
-        });
-        FTimer.start(0);
-    }
-    SaveDialogSeen Seen;
-
-private:
-    QTimer FTimer;
 };
 
 class ErrListTest : public ::testing::Test {
@@ -85,12 +53,26 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Presses "Сохранить" and answers the save dialog with `name`.
+    // Presses "Сохранить", records what the save dialog offers, then types `name` into it and
+    // confirms (an empty name cancels).
     SaveDialogSeen Save(const QString& name)
     {
-        SaveDialogDriver driver(name);
+        SaveDialogSeen seen;
+        ModalAnswer<QFileDialog> answer([&seen, name](QFileDialog* dialog) {
+            seen.Proposed = dialog->selectedFiles().value(0);
+            seen.DefaultSuffix = dialog->defaultSuffix();
+            seen.NameFilters = dialog->nameFilters();
+            seen.ConfirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");  // the button press, protected in the class
+        });
         FWindow->BBSave->click();
-        return driver.Seen;
+        seen.Shown = answer.Shown;
+        return seen;
     }
 
     QString PathOf(const QString& name) const { return FDir.filePath(name); }

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "ErrList.h"
 #include "IniFile.h"
+#include "ModalAnswer.h"
 #include "OperatorPassword.h"
 #include "OracleError.h"
 #include "SVardo.h"
@@ -23,38 +24,11 @@ const QString kDone = QStringLiteral("Выполнение скрипта зав
 const QString kDoneWithErrors = QStringLiteral("Выполнение скрипта завершено с ошибками!");
 const QString kHeader = QStringLiteral("Команды не выполнившиеся в базе УРВ");
 
-// Answers the operator-password dialog that the run opens first: types `password` and presses OK,
-// or cancels when the password is null. The timer dies with the object.
-class PasswordDriver {
-public:
-    explicit PasswordDriver(const QString& password)
-    {
-        FTimer.setSingleShot(true);
-        QObject::connect(&FTimer, &QTimer::timeout, [this, password] {
-            auto* dialog = qobject_cast<TOperatorPasswordDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            Shown = true;
-            Masked = dialog->EPassword->echoMode() == QLineEdit::Password;
-            QPushButton* ok = dialog->Buttons->button(QDialogButtonBox::Ok);
-            OkEnabledWhenEmpty = ok->isEnabled();
-            if (password.isNull()) {
-                dialog->Buttons->button(QDialogButtonBox::Cancel)->click();
-                return;
-            }
-            dialog->EPassword->setText(password);
-            Entered = dialog->EPassword->text();
-            ok->click();
-        });
-        FTimer.start(0);
-    }
-    bool Shown = false;
+// What the operator-password dialog showed and what was typed into it.
+struct PasswordDialogSeen {
     bool Masked = false;
     bool OkEnabledWhenEmpty = true;
     QString Entered;
-
-private:
-    QTimer FTimer;
 };
 
 // Watches for the error-list window: records its report as the run handed it over and closes it,
@@ -147,15 +121,29 @@ protected:
         }
     }
 
-    // Presses "Выполнить скрипт" and answers the password dialog.
-    PasswordDriver* Run(const QString& password = QStringLiteral("Секрет-1"))
+    // Presses "Выполнить скрипт" and answers the password dialog: types `password` and presses OK,
+    // or cancels when the password is null.
+    PasswordDialogSeen Run(const QString& password = QStringLiteral("Секрет-1"))
     {
         FBoxes.clear();
         FWatcher.Events.clear();
         FWatcher.Report.clear();
-        FDriver = std::make_unique<PasswordDriver>(password);
+        PasswordDialogSeen seen;
+        ModalAnswer<TOperatorPasswordDialog> answer([&seen, password](TOperatorPasswordDialog* dialog) {
+            seen.Masked = dialog->EPassword->echoMode() == QLineEdit::Password;
+            QPushButton* ok = dialog->Buttons->button(QDialogButtonBox::Ok);
+            seen.OkEnabledWhenEmpty = ok->isEnabled();
+            if (password.isNull()) {
+                dialog->Buttons->button(QDialogButtonBox::Cancel)->click();
+                return;
+            }
+            dialog->EPassword->setText(password);
+            seen.Entered = dialog->EPassword->text();
+            ok->click();
+        });
         FWindow->BSkriptClick();
-        return FDriver.get();
+        EXPECT_TRUE(answer.Shown) << "the run asks for the password first";
+        return seen;
     }
 
     void Exec(const QString& sql)
@@ -205,7 +193,6 @@ protected:
     TestDatabase FUrv{QStringLiteral("urv")};
     ErrListWatcher FWatcher;
     std::vector<DialogRecord> FBoxes;
-    std::unique_ptr<PasswordDriver> FDriver;
     std::unique_ptr<TFSVardo> FWindow;
 };
 
@@ -241,10 +228,9 @@ TEST_F(ScriptRunnerTest, StoredScriptHasItsLayout)
 
 TEST_F(ScriptRunnerTest, EmptySchemaGetsEveryObjectAndSeedRow)
 {
-    const PasswordDriver* driver = Run();
-    EXPECT_TRUE(driver->Shown);
-    EXPECT_TRUE(driver->Masked);
-    EXPECT_FALSE(driver->OkEnabledWhenEmpty);
+    const PasswordDialogSeen dialog = Run();
+    EXPECT_TRUE(dialog.Masked);
+    EXPECT_FALSE(dialog.OkEnabledWhenEmpty);
     EXPECT_EQ(FWatcher.Events, QStringList(kDone)) << "only the closing message, no error list";
     ASSERT_EQ(FBoxes.size(), 1u);
     EXPECT_EQ(FBoxes[0].Kind, mtInformation);
@@ -317,8 +303,8 @@ TEST_F(ScriptRunnerTest, SeedRowsHoldTheirValues)
 TEST_F(ScriptRunnerTest, PasswordIsBoundNeverWritten)
 {
     const QString password = QStringLiteral("Пароль-длиннее-двадцати-знаков");
-    const PasswordDriver* driver = Run(password);
-    EXPECT_EQ(driver->Entered, password.left(TOperatorPasswordDialog::MaxPasswordLength));
+    const PasswordDialogSeen dialog = Run(password);
+    EXPECT_EQ(dialog.Entered, password.left(TOperatorPasswordDialog::MaxPasswordLength));
     EXPECT_EQ(Column(QStringLiteral("select PASSW as V from TIMEKEEPERS")), QStringList(password.left(20)));
     EXPECT_FALSE(FWindow->RVardo.join(QLatin1Char('\n')).contains(password.left(20)));
     for (const QFileInfo& file : QDir(QCoreApplication::applicationDirPath()).entryInfoList(QDir::Files)) {
@@ -331,8 +317,7 @@ TEST_F(ScriptRunnerTest, PasswordIsBoundNeverWritten)
 
 TEST_F(ScriptRunnerTest, CancelledPasswordRunsNothing)
 {
-    const PasswordDriver* driver = Run(QString());
-    EXPECT_TRUE(driver->Shown);
+    Run(QString());
     EXPECT_TRUE(FWatcher.Events.isEmpty());
     EXPECT_TRUE(Catalogue(QStringLiteral("r")).isEmpty());
     EXPECT_TRUE(Catalogue(QStringLiteral("S")).isEmpty());
