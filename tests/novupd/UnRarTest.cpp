@@ -173,6 +173,37 @@ TEST(UnRar, ABrokenHeaderIsBadData)
     EXPECT_EQ(RARReadHeader(archive.get(), &header), ERAR_BAD_DATA);
 }
 
+TEST(UnRar, EditedArchives)
+{
+    CurrentFolder folder;
+    const QByteArray four = ReadFile(RarFixture("rar5-four-files.rar"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QStringList Entries;
+        int End;
+    } cases[] = {
+        {"no-entries.rar", StripRar5Entries(four), {}, ERAR_END_ARCHIVE},
+        {"third-broken.rar", BreakRar5EntryHeader(four, 2), {"test1.bin", "test2.bin"}, ERAR_BAD_DATA},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.Bytes.isEmpty()) << c.Name;
+        WriteFile(c.Name, c.Bytes);
+        unsigned openResult = 0;
+        Archive archive = Open(c.Name, RAR_OM_EXTRACT, openResult);
+        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS)) << c.Name;
+        QStringList names;
+        RARHeaderData header;
+        int result;
+        while ((result = RARReadHeader(archive.get(), &header)) == ERAR_SUCCESS) {
+            names << QString::fromUtf8(header.FileName);
+            EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_SUCCESS);
+        }
+        EXPECT_EQ(names, c.Entries) << c.Name;
+        EXPECT_EQ(result, c.End) << c.Name;
+    }
+}
+
 TEST(UnRar, BrokenEntryDataFailsTheEntry)
 {
     CurrentFolder folder;
