@@ -25,8 +25,6 @@ public:
     // is in. nullptr when the address cannot be opened or no response header arrives.
     std::unique_ptr<InetRequest> OpenUrl(const QString& address) const;
 
-    const QString& Agent() const { return FAgent; }
-
 private:
     explicit InetSession(const QString& agent);
     QString FAgent;

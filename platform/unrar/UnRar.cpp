@@ -93,7 +93,6 @@ int RARReadHeader(RARHandle archive, RARHeaderData* header)
     std::memcpy(header->FileName, name ? name : "", length);
     header->FileName[length] = '\0';
     header->UnpSize = archive_entry_size(entry);
-    header->IsDirectory = archive_entry_filetype(entry) == AE_IFDIR;
     return ERAR_SUCCESS;
 }
 

@@ -36,7 +36,6 @@ struct RAROpenArchiveDataEx {
 struct RARHeaderData {
     char FileName[1024] = {};  // stored path, '/' separated, cut to fit and zero-terminated
     long long UnpSize = 0;
-    bool IsDirectory = false;
 };
 
 struct RARArchive;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 // The shared RAR archives: TARVEL_SHARED_FIXTURES (set by the test command) or, when the test
 // program is run on its own, the shared folder beside the source tree.
@@ -27,3 +29,16 @@ private:
     QTemporaryDir FDir;
     QString FOld;
 };
+
+inline QByteArray ReadFile(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}

@@ -29,19 +29,6 @@ Archive Open(const QString& fileName, unsigned mode, unsigned& openResult)
     return archive;
 }
 
-void WriteFile(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What the folder holds, as "path size" for files, "path/" for folders and "path -> target" for
 // links, sorted.
 QStringList Contents(const QString& root)

@@ -61,19 +61,6 @@ void RemoveSettingsFile()
     QFile::remove(SettingsFilePath());
 }
 
-QByteArray ReadFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 void UpdaterTest::SetUpTestSuite()
 {
     Database = new TestDatabase(QStringLiteral("novupd"));

@@ -29,9 +29,6 @@ void SetStoredAddress(TOracleSession& session, const QVariant& address, bool kee
 void WriteLogon(const QString& database, const QString& user, const QString& password);
 void RemoveSettingsFile();
 
-QByteArray ReadFile(const QString& name);
-void WriteFile(const QString& name, const QByteArray& bytes);
-
 // The updater started as the program starts it, in a current folder "work" of its own inside a
 // temporary folder (so that a write beside it can be seen), with every box recorded and answered.
 class UpdaterTest : public ::testing::Test {

@@ -35,7 +35,6 @@ public:
 
     void Serve(const QString& path, const HttpResponse& response);
     QString Url(const QString& path) const;  // http://127.0.0.1:port/path
-    quint16 Port() const { return FPort; }
 
     // The head (request line and headers) of each request received so far.
     QList<QByteArray> Requests() const;
