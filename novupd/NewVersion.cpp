@@ -91,7 +91,7 @@ void TFNewVersion::FormCreate()
         MainDM->XorDecode(FIni->ReadString(QStringLiteral("Login"), QStringLiteral("Password"), QString()));
     try {
         session->LogOn();
-    } catch (const std::exception&) {
+    } catch (...) {
         MessageDlg(QStringLiteral("Нет соединения с БД \"УРВ\"!"), mtError, mbOK);
         FStartFailed = true;
         return;
