@@ -16,7 +16,7 @@ namespace {
 
 const char* const HowToRun =
     "No private PostgreSQL cluster: PGHOST, PGPORT, PGUSER and PGPASSWORD are not set. Run the database tests "
-    "through `bash scripts/test.sh` or, in the build folder, `pg_virtualenv ctest`.";
+    "through `bash scripts/test.sh` or, in the build folder, `../scripts/with-test-postgres.sh ctest`.";
 
 [[noreturn]] void FailTest(const QString& message)
 {
