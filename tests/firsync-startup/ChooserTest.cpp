@@ -9,16 +9,6 @@
 #include <QPushButton>
 #include <set>
 
-namespace {
-
-const QString kSection = QStringLiteral("Общие");
-const QString kKey = QStringLiteral("Типы пользователей");
-const QString kMissing = QStringLiteral("<missing>");
-
-QString StoredList() { return Settings().ReadString(kSection, kKey, kMissing); }
-
-} // namespace
-
 class ChooserTest : public StartupTest {
 protected:
     void SetUp() override
@@ -48,6 +38,8 @@ protected:
         Window->BBTp->click();
     }
 
+    static QString StoredList() { return Settings().ReadString(kTypesSection, kTypesKey, kMissing); }
+
     QStringList Codes;
     std::set<QString> Checked;
 };
@@ -72,12 +64,7 @@ TEST_F(ChooserTest, ChecksSavesAndLeaves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored ? c.Stored : "<missing>");
-        Finish();
-        RemoveSettings();
-        WriteGoodLogons();
-        if (c.Stored)
-            Settings().WriteString(kSection, kKey, QString::fromLatin1(c.Stored));
-        Start();
+        StartWithTypeList(c.Stored);
         ASSERT_FALSE(Window->StartFailed());
 
         UseChooser(c.Check, c.Save);
@@ -103,8 +90,7 @@ TEST_F(ChooserTest, EveryOpeningChecksAfreshFromTheList)
 
 TEST_F(ChooserTest, FailedWriteKeepsTheList)
 {
-    Settings().WriteString(kSection, kKey, QStringLiteral("1,23"));
-    Start();
+    StartWithTypeList("1,23");
     ASSERT_FALSE(Window->StartFailed());
     RemoveSettings();
     ASSERT_TRUE(QDir().mkpath(SettingsPath()));

@@ -59,6 +59,10 @@ void RemoveSettings()
     QFile::remove(SettingsPath());
 }
 
+const QString StartupTest::kTypesSection = QStringLiteral("Общие");
+const QString StartupTest::kTypesKey = QStringLiteral("Типы пользователей");
+const QString StartupTest::kMissing = QStringLiteral("<missing>");
+
 StartupTest::StartupTest() { RemoveSettings(); }
 
 StartupTest::~StartupTest()
@@ -132,4 +136,14 @@ void StartupTest::Finish()
     MainDM = nullptr;  // owned by the window
     IniFile.reset();
     TypeList.clear();
+}
+
+void StartupTest::StartWithTypeList(const char* stored)
+{
+    Finish();
+    RemoveSettings();
+    WriteGoodLogons();
+    if (stored)
+        Settings().WriteString(kTypesSection, kTypesKey, QString::fromUtf8(stored));
+    Start();
 }

@@ -53,6 +53,13 @@ protected:
     // Creates the main window (its start-up runs) and the data module, as the program start does.
     void Start();
     void Finish();  // closes what Start made: logs off, frees the globals
+    // A start from a fresh settings file with good logons and the given user-type list
+    // (nullptr: the key is missing).
+    void StartWithTypeList(const char* stored);
+
+    static const QString kTypesSection;
+    static const QString kTypesKey;
+    static const QString kMissing;  // what a missing key reads as in the tests
 
     TestDatabase Vardo{QStringLiteral("vardo")};
     TestDatabase Urv{QStringLiteral("urv")};

@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& out, const LogonValues& v)
 LogonValues StoredLogon(const QString& section)
 {
     const TIniFile ini = Settings();
-    const QString missing = QStringLiteral("<missing>");
+    const QString& missing = StartupTest::kMissing;
     return {ini.ReadString(section, QStringLiteral("Database"), missing), ini.ReadString(section, QStringLiteral("UserName"), missing),
             XorDecode(ini.ReadString(section, QStringLiteral("Password"), QString()))};
 }
@@ -166,8 +166,9 @@ TEST_F(StartupLogonTest, LogonOfBothSessions)
             EXPECT_EQ(StoredLogon(it.key()), it.value()) << it.key().toStdString();
         }
         // After a failed access-control logon the time-accounting one is never tried.
-        if (c.Failed && c.DialogSections.last() == QLatin1String("LoginV"))
+        if (c.Failed && c.DialogSections.last() == QLatin1String("LoginV")) {
             EXPECT_FALSE(Window->osURV->Connected());
+        }
         if (c.Failed)
             continue;
 
@@ -276,21 +277,13 @@ TEST_F(StartupTest, TypeListFromTheSettingsFile)
         {"1,a", QStringLiteral("1,4")},
     };
     CreateUserTypes({{1, QStringLiteral("Сотрудники")}});
-    const QString key = QStringLiteral("Типы пользователей");
-    const QString missing = QStringLiteral("<missing>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored ? c.Stored : "<missing>");
-        Finish();
-        RemoveSettings();
-        WriteGoodLogons();
-        if (c.Stored)
-            Settings().WriteString(QStringLiteral("Общие"), key, QString::fromLatin1(c.Stored));
-
-        Start();
+        StartWithTypeList(c.Stored);
 
         EXPECT_FALSE(Window->StartFailed());
         EXPECT_EQ(TypeList, c.Expected);
         // The replacement is made in memory only.
-        EXPECT_EQ(Settings().ReadString(QStringLiteral("Общие"), key, missing), c.Stored ? QString::fromLatin1(c.Stored) : missing);
+        EXPECT_EQ(Settings().ReadString(kTypesSection, kTypesKey, kMissing), c.Stored ? QString::fromUtf8(c.Stored) : kMissing);
     }
 }
