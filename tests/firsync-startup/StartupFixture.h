@@ -36,6 +36,11 @@ using UserType = std::pair<int, QString>;
 // Two fresh databases and a start of the main window against them; the windows and globals the
 // program start makes are undone afterwards.
 class StartupTest : public ::testing::Test {
+public:
+    static const QString kTypesSection;
+    static const QString kTypesKey;
+    static const QString kMissing;  // what a missing key reads as in the tests
+
 protected:
     StartupTest();
     ~StartupTest() override;
@@ -56,10 +61,6 @@ protected:
     // A start from a fresh settings file with good logons and the given user-type list
     // (nullptr: the key is missing).
     void StartWithTypeList(const char* stored);
-
-    static const QString kTypesSection;
-    static const QString kTypesKey;
-    static const QString kMissing;  // what a missing key reads as in the tests
 
     TestDatabase Vardo{QStringLiteral("vardo")};
     TestDatabase Urv{QStringLiteral("urv")};
