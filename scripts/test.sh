@@ -9,6 +9,6 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 export TARVEL_SHARED_FIXTURES="${TARVEL_SHARED_FIXTURES:-$top/../shared/fixtures}"
 cd "$top/build"
-# pg_virtualenv creates a temporary cluster, exports PGHOST/PGPORT/PGUSER/PGPASSWORD for it,
+# pg_virtualenv creates a temporary cluster (-t: in a temporary folder, so that two runs never meet), exports PGHOST/PGPORT/PGUSER/PGPASSWORD for it,
 # runs the command and removes the cluster afterwards.
-pg_virtualenv -o "max_connections=300" ctest --output-on-failure -j "$(nproc)" "$@"
+pg_virtualenv -t -o "max_connections=300" ctest --output-on-failure -j "$(nproc)" "$@"

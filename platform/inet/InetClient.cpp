@@ -1,1 +1,183 @@
 #include "InetClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// How long one wait for the socket lasts before libcurl's own timers are looked at again.
+constexpr int kPollMilliseconds = 1000;
+
+bool GlobalInit()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+bool IsBlankLine(const char* data, size_t size)
+{
+    return (size == 2 && data[0] == '\r' && data[1] == '\n') || (size == 1 && data[0] == '\n');
+}
+
+} // namespace
+
+// One easy handle driven by its own multi handle. libcurl hands the body over in pieces of up to
+// its buffer size; a piece is kept until the reader has taken it, and while it is kept the
+// transfer is paused, so libcurl stops reading from the socket.
+struct InetRequest::Transfer {
+    CURLM* Multi = nullptr;
+    CURL* Easy = nullptr;
+    bool Attached = false;
+    QByteArray Piece;
+    qint64 PieceRead = 0;
+    bool Paused = false;
+    bool HeaderDone = false;
+    bool Done = false;
+    CURLcode Result = CURLE_OK;
+
+    ~Transfer()
+    {
+        if (Attached)
+            curl_multi_remove_handle(Multi, Easy);
+        if (Easy)
+            curl_easy_cleanup(Easy);
+        if (Multi)
+            curl_multi_cleanup(Multi);
+    }
+
+    qint64 Available() const { return Piece.size() - PieceRead; }
+
+    bool Start(const QString& agent, const QString& address)
+    {
+        Multi = curl_multi_init();
+        Easy = curl_easy_init();
+        if (!Multi || !Easy)
+            return false;
+        const QByteArray url = address.toUtf8();
+        const QByteArray userAgent = agent.toUtf8();
+        const bool configured = curl_easy_setopt(Easy, CURLOPT_URL, url.constData()) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_USERAGENT, userAgent.constData()) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_HEADERDATA, this) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+        if (!configured || curl_multi_add_handle(Multi, Easy) != CURLM_OK)
+            return false;
+        Attached = true;
+        while (!HeaderDone && !Done)
+            Step();
+        return HeaderDone;
+    }
+
+    // Lets libcurl do what it can now, and waits for the socket when that gave the reader nothing.
+    void Step()
+    {
+        int running = 0;
+        if (curl_multi_perform(Multi, &running) != CURLM_OK) {
+            Finish(CURLE_FAILED_INIT);
+            return;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(Multi, &queued))
+            if (message->msg == CURLMSG_DONE)
+                Finish(message->data.result);
+        if (!Done && (!HeaderDone || (Available() == 0 && !Paused)))
+            curl_multi_poll(Multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+
+    void Finish(CURLcode result)
+    {
+        Done = true;
+        Result = result;
+    }
+
+    bool Read(char* buffer, qint64 size, qint64& count)
+    {
+        count = 0;
+        while (count < size) {
+            if (Available() > 0) {
+                const qint64 n = std::min(size - count, Available());
+                std::memcpy(buffer + count, Piece.constData() + PieceRead, size_t(n));
+                PieceRead += n;
+                count += n;
+            } else if (Paused) {
+                Paused = false;
+                curl_easy_pause(Easy, CURLPAUSE_CONT);
+            } else if (Done) {
+                break;
+            } else {
+                Step();
+            }
+        }
+        return count > 0 || Result == CURLE_OK;
+    }
+
+    // The header is complete at its blank line; an interim (1xx) response is not the answer.
+    static size_t OnHeader(char* data, size_t, size_t size, void* self)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        long code = 0;
+        if (IsBlankLine(data, size) && curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK
+            && code >= 200)
+            t->HeaderDone = true;
+        return size;
+    }
+
+    static size_t OnBody(char* data, size_t, size_t size, void* self)
+    {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->Available() > 0) {
+            t->Paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        t->Piece.resize(qsizetype(size));
+        std::memcpy(t->Piece.data(), data, size);
+        t->PieceRead = 0;
+        return size;
+    }
+};
+
+InetSession::InetSession(const QString& agent) : FAgent(agent) {}
+
+InetSession::~InetSession() = default;
+
+std::unique_ptr<InetSession> InetSession::Open(const QString& agent)
+{
+    if (!GlobalInit())
+        return nullptr;
+    return std::unique_ptr<InetSession>(new InetSession(agent));
+}
+
+std::unique_ptr<InetRequest> InetSession::OpenUrl(const QString& address) const
+{
+    auto transfer = std::make_unique<InetRequest::Transfer>();
+    if (!transfer->Start(FAgent, address))
+        return nullptr;
+    return std::unique_ptr<InetRequest>(new InetRequest(std::move(transfer)));
+}
+
+InetRequest::InetRequest(std::unique_ptr<Transfer> transfer) : d(std::move(transfer)) {}
+
+InetRequest::~InetRequest() = default;
+
+bool InetRequest::QueryStatusCode(QString& status) const
+{
+    long code = 0;
+    if (curl_easy_getinfo(d->Easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0)
+        return false;
+    status = QString::number(code);
+    return true;
+}
+
+bool InetRequest::Read(char* buffer, qint64 size, qint64& count)
+{
+    return d->Read(buffer, size, count);
+}

@@ -1,1 +1,53 @@
-// Blocking HTTP client over libcurl.
+#pragma once
+
+// Blocking HTTP client over libcurl, with the few operations the update download needs:
+// a session with the agent name, one request per address, the status code as text and the body
+// read block by block. The transfer runs only while the caller waits in an operation, and at most
+// one small piece of the body is held in memory, so memory does not grow with the body.
+
+#include <QString>
+#include <memory>
+
+class InetRequest;
+
+// The client's session: the agent name every request sends. Proxy settings come from the
+// environment, as libcurl reads them (http_proxy, https_proxy, no_proxy, ...).
+class InetSession {
+public:
+    // nullptr when the client cannot be set up.
+    static std::unique_ptr<InetSession> Open(const QString& agent);
+    ~InetSession();
+    InetSession(const InetSession&) = delete;
+    InetSession& operator=(const InetSession&) = delete;
+
+    // Sends a GET for the address (http or https only; no extra headers, redirects not followed;
+    // https verified against the system's certificates) and returns once the response's header
+    // is in. nullptr when the address cannot be opened or no response header arrives.
+    std::unique_ptr<InetRequest> OpenUrl(const QString& address) const;
+
+private:
+    explicit InetSession(const QString& agent);
+    QString FAgent;
+};
+
+// One request; closing it (destroying it) drops the connection.
+class InetRequest {
+public:
+    ~InetRequest();
+    InetRequest(const InetRequest&) = delete;
+    InetRequest& operator=(const InetRequest&) = delete;
+
+    // The response's status code as decimal text ("200"); false when there is none.
+    bool QueryStatusCode(QString& status) const;
+
+    // Reads up to size bytes of the body: returns once size bytes are in or the body has ended
+    // (count = 0 at the end). False when the transfer fails; bytes received before the failure
+    // are handed out first.
+    bool Read(char* buffer, qint64 size, qint64& count);
+
+private:
+    friend class InetSession;
+    struct Transfer;
+    explicit InetRequest(std::unique_ptr<Transfer> transfer);
+    std::unique_ptr<Transfer> d;
+};

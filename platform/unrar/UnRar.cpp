@@ -1,1 +1,150 @@
 #include "UnRar.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+struct ReaderFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriterFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReaderFree>;
+using Writer = std::unique_ptr<archive, WriterFree>;
+
+// libarchive's results below ARCHIVE_WARN are failures; which one it gives for the same damage
+// differs between its versions.
+bool Failed(la_ssize_t result) { return result < ARCHIVE_WARN; }
+
+constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS
+    | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+
+constexpr size_t kReadBlockSize = 16384;
+
+// libarchive reports an unrecognised format with EILSEQ (its private ARCHIVE_ERRNO_FILE_FORMAT)
+// and a file it cannot open with the system's errno.
+unsigned OpenFailure(archive* a)
+{
+    switch (archive_errno(a)) {
+    case EILSEQ: return ERAR_BAD_ARCHIVE;
+    case ENOMEM: return ERAR_NO_MEMORY;
+    case 0: return ERAR_UNKNOWN;
+    default: return ERAR_EOPEN;
+    }
+}
+
+} // namespace
+
+struct RARArchive {
+    Reader In;
+    Writer Disk;  // only when opened for extraction
+    archive_entry* Entry = nullptr;  // the current entry, owned by In
+};
+
+RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
+{
+    auto result = std::make_unique<RARArchive>();
+    result->In.reset(archive_read_new());
+    if (!result->In) {
+        data->OpenResult = ERAR_NO_MEMORY;
+        return nullptr;
+    }
+    archive* in = result->In.get();
+    // Only the RAR readers: with all formats enabled a ZIP or tar file would be read as well.
+    if (Failed(archive_read_support_format_rar(in)) || Failed(archive_read_support_format_rar5(in))) {
+        data->OpenResult = ERAR_UNKNOWN;
+        return nullptr;
+    }
+    if (Failed(archive_read_open_filename(in, data->ArcName, kReadBlockSize))) {
+        data->OpenResult = OpenFailure(in);
+        return nullptr;
+    }
+    if (data->OpenMode == RAR_OM_EXTRACT) {
+        result->Disk.reset(archive_write_disk_new());
+        if (!result->Disk || Failed(archive_write_disk_set_options(result->Disk.get(), kDiskFlags))) {
+            data->OpenResult = ERAR_NO_MEMORY;
+            return nullptr;
+        }
+    }
+    data->OpenResult = ERAR_SUCCESS;
+    return result.release();
+}
+
+int RARReadHeader(RARHandle archive, RARHeaderData* header)
+{
+    archive->Entry = nullptr;
+    archive_entry* entry = nullptr;
+    const int result = archive_read_next_header(archive->In.get(), &entry);
+    if (result == ARCHIVE_EOF)
+        return ERAR_END_ARCHIVE;
+    if (Failed(result))
+        return ERAR_BAD_DATA;
+    archive->Entry = entry;
+    const char* name = archive_entry_pathname(entry);
+    const size_t length = name ? std::min(std::strlen(name), sizeof header->FileName - 1) : 0;
+    std::memcpy(header->FileName, name ? name : "", length);
+    header->FileName[length] = '\0';
+    header->UnpSize = archive_entry_size(entry);
+    return ERAR_SUCCESS;
+}
+
+namespace {
+
+// A failure of the archive's own data is bad data; one on the disk side is anything else.
+int CopyData(archive* in, archive* disk)
+{
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int read = archive_read_data_block(in, &block, &size, &offset);
+        if (read == ARCHIVE_EOF)
+            return ERAR_SUCCESS;
+        if (Failed(read))
+            return ERAR_BAD_DATA;
+        if (Failed(archive_write_data_block(disk, block, size, offset)))
+            return ERAR_UNKNOWN;
+    }
+}
+
+bool IsRegularFile(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFREG; }
+
+int Extract(archive* in, archive* disk, archive_entry* entry)
+{
+    // The secure flags make this refuse an entry that would land outside the current folder.
+    if (Failed(archive_write_header(disk, entry)))
+        return ERAR_UNKNOWN;
+    // Only regular files carry data; RAR5 refuses to read any for a directory entry.
+    const int copied = IsRegularFile(entry) ? CopyData(in, disk) : ERAR_SUCCESS;
+    if (Failed(archive_write_finish_entry(disk)) && copied == ERAR_SUCCESS)
+        return ERAR_UNKNOWN;
+    return copied;
+}
+
+} // namespace
+
+int RARProcessFile(RARHandle archive, int operation)
+{
+    archive_entry* entry = std::exchange(archive->Entry, nullptr);
+    if (!entry)
+        return ERAR_UNKNOWN;
+    if (operation == RAR_SKIP)
+        return Failed(archive_read_data_skip(archive->In.get())) ? ERAR_BAD_DATA : ERAR_SUCCESS;
+    if (operation == RAR_EXTRACT && archive->Disk)
+        return Extract(archive->In.get(), archive->Disk.get(), entry);
+    return ERAR_UNKNOWN;
+}
+
+int RARCloseArchive(RARHandle archive)
+{
+    delete archive;
+    return ERAR_SUCCESS;
+}

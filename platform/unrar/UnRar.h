@@ -1,1 +1,59 @@
-// RAR extraction over libarchive.
+#pragma once
+
+// RAR extraction over libarchive with the four operations the updater uses: open an archive,
+// read the next entry's header, extract (or skip) that entry, close. Only RAR (1.5 to 4.x) and
+// RAR5 archives are read; anything else is "not a RAR archive". Comments are not read.
+//
+// Extraction writes below the current folder under the entry's stored path. An absolute path, a
+// path with "..", and writing through a symbolic link are refused, and such an entry fails like
+// any other entry that cannot be extracted.
+
+// Result codes.
+enum : int {
+    ERAR_SUCCESS = 0,
+    ERAR_END_ARCHIVE = 10,  // no more entries
+    ERAR_NO_MEMORY = 11,
+    ERAR_BAD_DATA = 12,     // a broken header or broken entry data
+    ERAR_BAD_ARCHIVE = 13,  // not a RAR archive
+    ERAR_EOPEN = 15,        // the archive file cannot be opened
+    ERAR_UNKNOWN = 21,      // anything else, for instance an entry that cannot be written
+};
+
+// Open modes.
+enum : unsigned { RAR_OM_LIST = 0, RAR_OM_EXTRACT = 1 };
+
+// What to do with the current entry.
+enum : int { RAR_SKIP = 0, RAR_EXTRACT = 2 };
+
+// What the open is given and what it gives back.
+struct RAROpenArchiveDataEx {
+    const char* ArcName = nullptr;  // the archive's file name (local 8-bit)
+    unsigned OpenMode = RAR_OM_LIST;
+    unsigned OpenResult = ERAR_SUCCESS;  // set by the open
+};
+
+// The current entry, filled by RARReadHeader.
+struct RARHeaderData {
+    char FileName[1024] = {};  // stored path, '/' separated, cut to fit and zero-terminated
+    long long UnpSize = 0;
+};
+
+struct RARArchive;
+using RARHandle = RARArchive*;
+
+// A handle and OpenResult 0 when the archive is open; otherwise nullptr and OpenResult
+// ERAR_EOPEN, ERAR_BAD_ARCHIVE, ERAR_NO_MEMORY or ERAR_UNKNOWN, with nothing to close.
+RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data);
+
+// ERAR_SUCCESS with the next entry's header, ERAR_END_ARCHIVE after the last entry,
+// ERAR_BAD_DATA for a broken header.
+int RARReadHeader(RARHandle archive, RARHeaderData* header);
+
+// RAR_EXTRACT writes the current entry under its stored path below the current folder (an
+// archive opened with RAR_OM_EXTRACT only); RAR_SKIP passes over it. Each entry is processed once.
+// ERAR_SUCCESS, ERAR_BAD_DATA for broken entry data, ERAR_UNKNOWN when the entry cannot be written
+// or would land outside the current folder.
+int RARProcessFile(RARHandle archive, int operation);
+
+// Closes the archive and frees the handle. ERAR_SUCCESS.
+int RARCloseArchive(RARHandle archive);

@@ -91,6 +91,10 @@ TEST_F(OracleDataSetTest, CyrillicTextCountsCharacters)
     Select(ds, QStringLiteral("select S from R"));
     ASSERT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), full);
+    // The refused statement was undone before its prepared form was released, so none is left over.
+    TOracleDataSet prepared;
+    Select(prepared, QStringLiteral("select count(*) C from pg_prepared_statements"));
+    EXPECT_EQ(prepared.FieldByName(QStringLiteral("C")).AsInteger(), 0);
 }
 
 TEST_F(OracleDataSetTest, VariablesPersistAndClearToNull)

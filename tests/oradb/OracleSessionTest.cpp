@@ -3,6 +3,7 @@
 #include "OracleQuery.h"
 #include "TestDatabase.h"
 
+#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -218,9 +219,11 @@ TEST(OracleLogOn, WrongPasswordRaisesTheServerText)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("password authentication failed"))) << e.Message().toStdString();
     }
     EXPECT_FALSE(session.Connected());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the hourglass goes when the logon fails
     session.LogonPassword = db.Password();
     session.LogOn();
     EXPECT_TRUE(session.Connected());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(OracleLogOn, ConnectStringForms)

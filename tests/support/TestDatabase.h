@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccessControlTables.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +31,3 @@ private:
     QString FPassword;
 };
 
-// Creates the access-control tables (CLITAB, CLITYPES, LOGTAB, DBCMDS, PERSONNEL, DEPARTMENT,
-// PROFESSION, AlienOrg, sequence SEQ_DEPJOB) through the database layer, in the Oracle dialect.
-void CreateAccessControlTables(TOracleSession& session);
-
-// The statements of the access-control fixture (tests/support/AccessControlTables.sql), one per entry.
-QStringList AccessControlStatements();

@@ -1,5 +1,5 @@
 -- The access-control tables that the programs read and write, in the Oracle form the layer takes.
--- One statement per block; a line holding only ";" ends a statement.
+-- One statement per block; a line holding only ";" ends a statement. Used by the tests and the sample setting.
 create table CLITAB (
   N number(*, 0) not null primary key,
   CODE number(*, 0),

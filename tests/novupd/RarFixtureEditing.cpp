@@ -1,0 +1,121 @@
+#include "RarFixtureEditing.h"
+
+#include <QList>
+
+namespace {
+
+// RAR5 layout: an 8-byte signature, then blocks. A block is a CRC32 (4 bytes, little endian) of
+// the header that follows it, the header's size as a variable-length integer (7 bits a byte, low
+// first), then the header: type, flags, [extra area size if flags & 1], [data size if flags & 2],
+// ...; the data area (of that size) follows the header.
+constexpr qsizetype kSignatureSize = 8;
+constexpr quint64 kFileHeader = 2;
+
+struct Block {
+    qsizetype At = 0;       // where its CRC starts
+    qsizetype Covered = 0;  // bytes the CRC covers: the size field and the header
+    qsizetype Size = 0;     // the whole block, data area included
+    quint64 Type = 0;
+};
+
+bool ReadNumber(const QByteArray& bytes, qsizetype& at, quint64& value)
+{
+    value = 0;
+    for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
+        const quint8 byte = quint8(bytes[at++]);
+        value |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+QList<Block> Blocks(const QByteArray& archive)
+{
+    QList<Block> blocks;
+    for (qsizetype at = kSignatureSize; at + 4 < archive.size();) {
+        Block block;
+        block.At = at;
+        qsizetype p = at + 4;
+        quint64 size = 0, flags = 0, extra = 0, data = 0;
+        if (!ReadNumber(archive, p, size))
+            return {};
+        const qsizetype headerEnd = p + qsizetype(size);
+        if (!ReadNumber(archive, p, block.Type) || !ReadNumber(archive, p, flags)
+            || ((flags & 1) && !ReadNumber(archive, p, extra)) || ((flags & 2) && !ReadNumber(archive, p, data))
+            || headerEnd > archive.size())
+            return {};
+        block.Covered = headerEnd - (at + 4);
+        block.Size = headerEnd + qsizetype(data) - at;
+        blocks << block;
+        at += block.Size;
+    }
+    return blocks;
+}
+
+quint32 Crc32(const char* data, qsizetype size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size; ++i) {
+        crc ^= quint8(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void StoreCrc(QByteArray& archive, const Block& block, quint32 crc)
+{
+    for (int i = 0; i < 4; ++i)
+        archive[block.At + i] = char(crc >> (8 * i));
+}
+
+QList<Block> EntryBlocks(const QByteArray& archive)
+{
+    QList<Block> entries;
+    for (const Block& block : Blocks(archive))
+        if (block.Type == kFileHeader)
+            entries << block;
+    return entries;
+}
+
+} // namespace
+
+QByteArray RenameRar5Entry(const QByteArray& archive, const QByteArray& from, const QByteArray& to)
+{
+    if (from.size() != to.size())
+        return {};
+    for (const Block& entry : EntryBlocks(archive)) {
+        const qsizetype name = archive.indexOf(from, entry.At + 4);
+        if (name < 0 || name + from.size() > entry.At + 4 + entry.Covered)
+            continue;
+        QByteArray changed = archive;
+        changed.replace(name, to.size(), to);
+        StoreCrc(changed, entry, Crc32(changed.constData() + entry.At + 4, entry.Covered));
+        return changed;
+    }
+    return {};
+}
+
+QByteArray StripRar5Entries(const QByteArray& archive)
+{
+    const QList<Block> blocks = Blocks(archive);
+    if (blocks.isEmpty())
+        return {};
+    QByteArray stripped = archive.left(kSignatureSize);
+    for (const Block& block : blocks)
+        if (block.Type != kFileHeader)
+            stripped += archive.mid(block.At, block.Size);
+    return stripped;
+}
+
+QByteArray BreakRar5EntryHeader(const QByteArray& archive, int entry)
+{
+    const QList<Block> entries = EntryBlocks(archive);
+    if (entry < 0 || entry >= entries.size())
+        return {};
+    QByteArray broken = archive;
+    const Block& block = entries[entry];
+    StoreCrc(broken, block, ~Crc32(broken.constData() + block.At + 4, block.Covered));
+    return broken;
+}

@@ -1,0 +1,277 @@
+#include "UnRar.h"
+
+#include "Fixtures.h"
+#include "RarFixtureEditing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Closer {
+    void operator()(RARArchive* archive) const { RARCloseArchive(archive); }
+};
+using Archive = std::unique_ptr<RARArchive, Closer>;
+
+Archive Open(const QString& fileName, unsigned mode, unsigned& openResult)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    RAROpenArchiveDataEx data;
+    data.ArcName = name.constData();
+    data.OpenMode = mode;
+    data.OpenResult = 99;
+    Archive archive(RAROpenArchiveEx(&data));
+    openResult = data.OpenResult;
+    return archive;
+}
+
+// What the folder holds, as "path size" for files, "path/" for folders and "path -> target" for
+// links, sorted.
+QStringList Contents(const QString& root)
+{
+    QStringList result;
+    const QDir base(root);
+    const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    std::function<void(const QString&)> walk = [&](const QString& folder) {
+        for (const QFileInfo& info : QDir(folder).entryInfoList(filter, QDir::Name)) {
+            const QString path = base.relativeFilePath(info.filePath());
+            if (info.isSymLink()) {
+                result << path + " -> " + info.symLinkTarget().section('/', -1);
+            } else if (info.isDir()) {
+                result << path + "/";
+                walk(info.filePath());
+            } else {
+                result << path + " " + QString::number(info.size());
+            }
+        }
+    };
+    walk(root);
+    return result;
+}
+
+struct Fixture {
+    const char* Name;
+    QStringList Entries;  // in the archive's order
+    QStringList Disk;     // what extraction leaves, as Contents gives it
+};
+
+void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.Name; }
+
+class UnRarFixtures : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(UnRarFixtures, ListsAndExtractsEveryEntryUnderItsStoredPath)
+{
+    const Fixture& fixture = GetParam();
+    CurrentFolder folder;
+    for (const unsigned mode : {unsigned(RAR_OM_LIST), unsigned(RAR_OM_EXTRACT)}) {
+        unsigned openResult = 0;
+        Archive archive = Open(RarFixture(fixture.Name), mode, openResult);
+        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS));
+        ASSERT_TRUE(archive);
+        QStringList names;
+        RARHeaderData header;
+        int result;
+        while ((result = RARReadHeader(archive.get(), &header)) == ERAR_SUCCESS) {
+            names << QString::fromUtf8(header.FileName);
+            ASSERT_EQ(RARProcessFile(archive.get(), mode == RAR_OM_LIST ? RAR_SKIP : RAR_EXTRACT), ERAR_SUCCESS)
+                << header.FileName;
+        }
+        EXPECT_EQ(result, ERAR_END_ARCHIVE);
+        EXPECT_EQ(names, fixture.Entries);
+        if (mode == RAR_OM_LIST) {
+            EXPECT_EQ(Contents(folder.Path()), QStringList());
+        }
+    }
+    EXPECT_EQ(Contents(folder.Path()), fixture.Disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealArchives, UnRarFixtures,
+    ::testing::Values(
+        Fixture{"rar4-compressed-with-subdir.rar",
+                {"LibarchiveAddingTest.html", "testlink", "testdir/test.txt", "testdir/LibarchiveAddingTest.html",
+                 "testdir", "testemptydir"},
+                {"LibarchiveAddingTest.html 20111", "testdir/", "testdir/LibarchiveAddingTest.html 20111",
+                 "testdir/test.txt 20", "testemptydir/", "testlink -> LibarchiveAddingTest.html"}},
+        Fixture{"rar4-stored-subdir-windows.rar",
+                {"testdir/test.txt", "test.txt", "testshortcut.lnk", "testdir", "testemptydir"},
+                {"test.txt 16", "testdir/", "testdir/test.txt 16", "testemptydir/", "testshortcut.lnk 441"}},
+        Fixture{"rar5-four-files.rar",
+                {"test1.bin", "test2.bin", "test3.bin", "test4.bin"},
+                {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"}},
+        Fixture{"rar5-dir-entry-and-seven-files.rar",
+                {"testdir", "test.bin", "test1.bin", "test2.bin", "test3.bin", "test4.bin", "test5.bin", "test6.bin"},
+                {"test.bin 1200", "test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096",
+                 "test5.bin 4096", "test6.bin 4096", "testdir/"}},
+        Fixture{"rar5-single-stored-file.rar", {"helloworld.txt"}, {"helloworld.txt 29"}}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.Name).section('.', 0, 0);
+        return name.replace('-', '_').toStdString();
+    });
+
+TEST(UnRar, StoredDataArrivesUnchanged)
+{
+    CurrentFolder folder;
+    unsigned openResult = 0;
+    Archive archive = Open(RarFixture("rar5-single-stored-file.rar"), RAR_OM_EXTRACT, openResult);
+    ASSERT_TRUE(archive);
+    RARHeaderData header;
+    ASSERT_EQ(RARReadHeader(archive.get(), &header), ERAR_SUCCESS);
+    EXPECT_EQ(header.UnpSize, 29);
+    ASSERT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_SUCCESS);
+    EXPECT_EQ(ReadFile("helloworld.txt"), "hello libarchive test suite!\n");
+}
+
+TEST(UnRar, OpenResults)
+{
+    CurrentFolder folder;
+    WriteFile("empty.rar", {});
+    WriteFile("page.html", "<html><body>Not found</body></html>\n");
+    QDir().mkdir("folder.rar");
+    const struct {
+        QString File;
+        unsigned Result;
+    } cases[] = {
+        {RarFixture("not-a-rar.zip"), ERAR_BAD_ARCHIVE},
+        {folder.FilePath("empty.rar"), ERAR_BAD_ARCHIVE},
+        {folder.FilePath("page.html"), ERAR_BAD_ARCHIVE},
+        {folder.FilePath("missing.rar"), ERAR_EOPEN},
+        {folder.FilePath("folder.rar"), ERAR_EOPEN},
+    };
+    for (const auto& c : cases) {
+        unsigned openResult = 0;
+        Archive archive = Open(c.File, RAR_OM_EXTRACT, openResult);
+        EXPECT_EQ(openResult, c.Result) << c.File.toStdString();
+        EXPECT_FALSE(archive) << c.File.toStdString();
+    }
+    EXPECT_EQ(Contents(folder.Path()), (QStringList{"empty.rar 0", "folder.rar/", "page.html 36"}));
+}
+
+TEST(UnRar, ABrokenHeaderIsBadData)
+{
+    unsigned openResult = 0;
+    Archive archive = Open(RarFixture("rar4-broken-header.rar"), RAR_OM_EXTRACT, openResult);
+    ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    RARHeaderData header;
+    EXPECT_EQ(RARReadHeader(archive.get(), &header), ERAR_BAD_DATA);
+}
+
+TEST(UnRar, EditedArchives)
+{
+    CurrentFolder folder;
+    const QByteArray four = ReadFile(RarFixture("rar5-four-files.rar"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QStringList Entries;
+        int End;
+    } cases[] = {
+        {"no-entries.rar", StripRar5Entries(four), {}, ERAR_END_ARCHIVE},
+        {"third-broken.rar", BreakRar5EntryHeader(four, 2), {"test1.bin", "test2.bin"}, ERAR_BAD_DATA},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.Bytes.isEmpty()) << c.Name;
+        WriteFile(c.Name, c.Bytes);
+        unsigned openResult = 0;
+        Archive archive = Open(c.Name, RAR_OM_EXTRACT, openResult);
+        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS)) << c.Name;
+        QStringList names;
+        RARHeaderData header;
+        int result;
+        while ((result = RARReadHeader(archive.get(), &header)) == ERAR_SUCCESS) {
+            names << QString::fromUtf8(header.FileName);
+            EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_SUCCESS);
+        }
+        EXPECT_EQ(names, c.Entries) << c.Name;
+        EXPECT_EQ(result, c.End) << c.Name;
+    }
+}
+
+TEST(UnRar, BrokenEntryDataFailsTheEntry)
+{
+    CurrentFolder folder;
+    unsigned openResult = 0;
+    Archive archive = Open(RarFixture("rar4-truncated-entry-data.rar"), RAR_OM_EXTRACT, openResult);
+    ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    RARHeaderData header;
+    ASSERT_EQ(RARReadHeader(archive.get(), &header), ERAR_SUCCESS);
+    EXPECT_STREQ(header.FileName, "test");
+    EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_BAD_DATA);
+    // Processing an entry a second time is refused rather than read from the wrong place.
+    EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
+}
+
+TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
+{
+    CurrentFolder folder;
+    unsigned openResult = 0;
+    Archive archive = Open(RarFixture("rar5-single-stored-file.rar"), RAR_OM_LIST, openResult);
+    RARHeaderData header;
+    ASSERT_EQ(RARReadHeader(archive.get(), &header), ERAR_SUCCESS);
+    EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
+    EXPECT_EQ(Contents(folder.Path()), QStringList());
+}
+
+// The updater's folder is "inner"; nothing may appear beside it.
+class UnRarEscape : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(Outer.Path()).mkdir("inner"));
+        QDir::setCurrent(Outer.FilePath("inner"));
+    }
+
+    int ExtractAll(const QString& archiveName, QStringList& extracted)
+    {
+        unsigned openResult = 0;
+        Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
+        EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
+        RARHeaderData header;
+        while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
+            const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
+            if (result != ERAR_SUCCESS)
+                return result;
+            extracted << QString::fromUtf8(header.FileName);
+        }
+        return ERAR_SUCCESS;
+    }
+
+    CurrentFolder Outer;
+};
+
+TEST_F(UnRarEscape, APathWithDotDotIsRefused)
+{
+    const QByteArray original = ReadFile(RarFixture("rar5-single-stored-file.rar"));
+    const QByteArray escaping = RenameRar5Entry(original, "helloworld.txt", "../hellowo.txt");
+    ASSERT_FALSE(escaping.isEmpty());
+    WriteFile("escape.rar", escaping);
+
+    // The edited archive reads as sound: the entry is there under its new name.
+    unsigned openResult = 0;
+    Archive listing = Open("escape.rar", RAR_OM_LIST, openResult);
+    RARHeaderData header;
+    ASSERT_EQ(RARReadHeader(listing.get(), &header), ERAR_SUCCESS);
+    EXPECT_STREQ(header.FileName, "../hellowo.txt");
+
+    QStringList extracted;
+    EXPECT_NE(ExtractAll("escape.rar", extracted), ERAR_SUCCESS);
+    EXPECT_EQ(extracted, QStringList());
+    EXPECT_EQ(Contents(Outer.Path()), (QStringList{"inner/", "inner/escape.rar 109"}));
+}
+
+TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)
+{
+    ASSERT_TRUE(QDir(Outer.Path()).mkdir("elsewhere"));
+    ASSERT_TRUE(QFile::link(Outer.FilePath("elsewhere"), "testdir"));
+    QStringList extracted;
+    EXPECT_NE(ExtractAll(RarFixture("rar4-compressed-with-subdir.rar"), extracted), ERAR_SUCCESS);
+    // The entries before the first one below testdir/ are written; that one fails.
+    EXPECT_EQ(extracted, (QStringList{"LibarchiveAddingTest.html", "testlink"}));
+    EXPECT_EQ(Contents(Outer.FilePath("elsewhere")), QStringList());
+}
+
+} // namespace

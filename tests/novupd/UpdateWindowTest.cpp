@@ -1,0 +1,393 @@
+#include "UpdaterTestSupport.h"
+
+#include "OracleSession.h"
+#include "RarFixtureEditing.h"
+#include "Wait.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kReceived = QStringLiteral("Обновление получено.");
+const QString kFailed = QStringLiteral("Не удалось обновить файл!");
+const QString kExtracted = QStringLiteral("Файл разархивирован.");
+const QString kNotRar = QStringLiteral("NewExe.zip не является RAR-архивом!");
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+HttpResponse Ok(const QList<QByteArray>& chunks, int pauseMs = 0)
+{
+    return HttpResponse{200, "OK", {}, chunks, pauseMs, -1, {}};
+}
+
+// ---------------------------------------------------------------- start-up
+
+using StartUp = UpdaterTest;
+
+TEST_F(StartUp, TheFieldShowsTheStoredAddressWithHttpInFrontWhereItLacksIt)
+{
+    const struct {
+        QVariant Stored;
+        bool Row;
+        QString Shown;
+    } cases[] = {
+        {QVariant(), true, "http://"},  // the seeded row
+        {QVariant(), false, "http://"},
+        {"https://example.org/upd/NewExe.rar", true, "https://example.org/upd/NewExe.rar"},
+        {"http://127.0.0.1/a.rar", true, "http://127.0.0.1/a.rar"},
+        {"HTTP://x", true, "http://HTTP://x"},
+        {" http://x", true, "http:// http://x"},
+        {"htt", true, "http://htt"},
+        {"http://x/a.rar   ", true, "http://x/a.rar"},
+    };
+    TOracleSession session;
+    Database->LogOn(session);
+    for (const auto& c : cases) {
+        SetStoredAddress(session, c.Stored, c.Row);
+        Start();
+        ASSERT_FALSE(Window->StartFailed());
+        EXPECT_EQ(Window->DENew->text(), c.Shown) << c.Stored.toString().toStdString();
+        EXPECT_TRUE(MainDM->osURV->Connected());
+        EXPECT_FALSE(MainDM->osVardo->Connected());
+        EXPECT_FALSE(MainDM->QParam->Active());
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
+        Window.reset();
+        Module.reset();
+    }
+    EXPECT_EQ(Texts(), QStringList());
+    SetStoredAddress(session, QVariant());
+}
+
+TEST_F(StartUp, AFailedLogonShowsTheMessageAndEndsTheStart)
+{
+    const std::function<void()> settings[] = {
+        [] { WriteLogon(Database->ConnectString(), Database->UserName(), "wrong password"); },
+        [] { RemoveSettingsFile(); },  // the defaults: no database, user "urv"
+    };
+    for (const auto& prepare : settings) {
+        prepare();
+        Boxes.clear();
+        Start();
+        EXPECT_TRUE(Window->StartFailed());
+        EXPECT_FALSE(Window->isVisible());
+        EXPECT_FALSE(MainDM->osURV->Connected());
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Record.Source, TDialogSource::MessageDlg);
+        EXPECT_EQ(Boxes[0].Record.Kind, mtError);
+        EXPECT_EQ(Boxes[0].Record.Text, QStringLiteral("Нет соединения с БД \"УРВ\"!"));
+        EXPECT_EQ(Boxes[0].Record.Buttons, mbOK);
+        Window.reset();
+        Module.reset();
+    }
+}
+
+TEST_F(StartUp, AMissingParametersTableLeavesAnEmptyFieldAndAUsableWindow)
+{
+    TestDatabase bare(QStringLiteral("novupd_bare"));
+    WriteLogon(bare.ConnectString(), bare.UserName(), bare.Password());
+    Start();
+    ASSERT_FALSE(Window->StartFailed());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Record.Source, TDialogSource::StandardErrorBox);
+    EXPECT_TRUE(Boxes[0].Record.Text.contains(QLatin1String("tarv_params"), Qt::CaseInsensitive))
+        << Boxes[0].Record.Text.toStdString();
+    EXPECT_EQ(Window->DENew->text(), QString());
+    EXPECT_TRUE(Window->isVisible());
+
+    const QByteArray body = "typed by hand";
+    Server.Serve("/typed", Ok({body}));
+    Renew(Server.Url("/typed"));
+    EXPECT_EQ(ReadFile("NewExe.zip"), body);
+    EXPECT_EQ(Texts().mid(1), (QStringList{kReceived, kNotRar}));
+}
+
+// ---------------------------------------------------------------- download
+
+using Download = UpdaterTest;
+
+TEST_F(Download, ABodyInThreeBlocksIsReadInFourReadsEachAfterAFlash)
+{
+    Start();
+    const QByteArray body = RandomBytes(3 * 1024);
+    Server.Serve("/new", Ok({body.mid(0, 1024), body.mid(1024, 1024), body.mid(2048)}, 40));
+    // At each flash: how much the file holds (the reads so far), and the state of the windows.
+    QList<qint64> sizesAtFlash;
+    bool waitShownThroughout = true;
+    QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] {
+        const QFileInfo file(WorkPath("NewExe.zip"));
+        sizesAtFlash << (file.exists() ? file.size() : -1);
+        waitShownThroughout = waitShownThroughout && FWait && FWait->isVisible()
+            && FWait->windowTitle() == QStringLiteral("Ждите! Идет обновление ...") && !Window->BBRenew->isEnabled();
+    });
+    Renew(Server.Url("/new"));
+
+    EXPECT_EQ(sizesAtFlash, (QList<qint64>{0, 1024, 2048, 3072}));
+    EXPECT_TRUE(waitShownThroughout);
+    EXPECT_EQ(ReadFile("NewExe.zip"), body);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0].Record.Text, kReceived);
+    EXPECT_EQ(Boxes[0].Record.Kind, mtInformation);
+    EXPECT_EQ(Boxes[1].Record.Text, kNotRar);
+    EXPECT_EQ(Boxes[1].Record.Source, TDialogSource::PlainMessage);
+    EXPECT_TRUE(Boxes[0].WaitWindowUp && Boxes[1].WaitWindowUp);
+    EXPECT_FALSE(Boxes[0].RenewEnabled);
+    EXPECT_EQ(FWait, nullptr);
+    EXPECT_TRUE(Window->BBRenew->isEnabled());
+    // The agent is the program's file name.
+    ASSERT_EQ(Server.Requests().size(), 1);
+    EXPECT_TRUE(Server.Requests()[0].contains("\r\nUser-Agent: novupd_tests\r\n"));
+}
+
+TEST_F(Download, AcceptedStatusesSaveTheBody)
+{
+    Start();
+    const struct {
+        HttpResponse Response;
+        int Flashes;
+    } cases[] = {
+        {Ok({}), 1},
+        {HttpResponse{302, "Found", {{"Location", "/elsewhere"}}, {"<a href=\"/elsewhere\">moved</a>"}, 0, -1, {}}, 2},
+        {Ok({RandomBytes(1024)}), 2},
+        {Ok({RandomBytes(5000)}), 6},
+    };
+    for (const auto& c : cases) {
+        Server.Serve("/file", c.Response);
+        int flashes = 0;
+        const auto connection = QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] { ++flashes; });
+        EXPECT_TRUE(Window->GetInetFile(Server.Url("/file"), "NewExe.zip"));
+        QObject::disconnect(connection);
+        EXPECT_EQ(flashes, c.Flashes);
+        EXPECT_TRUE(QFileInfo::exists("NewExe.zip"));
+        EXPECT_EQ(ReadFile("NewExe.zip"), c.Response.Body());
+    }
+    // The 302 was not followed.
+    EXPECT_EQ(Server.Requests().size(), 4);
+    EXPECT_EQ(Texts(), QStringList());
+}
+
+TEST_F(Download, OtherStatusesLeaveAnEarlierArchiveUntouched)
+{
+    Start();
+    WriteFile("NewExe.zip", "the previous update");
+    for (const int status : {404, 301, 206, 500}) {
+        Server.Serve("/x", HttpResponse{status, "Whatever", {{"Location", "/y"}}, {"a body that is not saved"}, 0, -1, {}});
+        Boxes.clear();
+        int flashes = 0;
+        const auto connection = QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] { ++flashes; });
+        Renew(Server.Url("/x"));
+        QObject::disconnect(connection);
+        EXPECT_EQ(flashes, 0) << status;
+        EXPECT_EQ(ReadFile("NewExe.zip"), "the previous update") << status;
+        ASSERT_EQ(Boxes.size(), 1u) << status;
+        EXPECT_EQ(Boxes[0].Record.Text, kFailed);
+        EXPECT_EQ(Boxes[0].Record.Kind, mtError);
+        EXPECT_TRUE(Boxes[0].WaitWindowUp);
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
+    }
+}
+
+TEST_F(Download, AnAddressThatCannotBeOpenedChangesNothing)
+{
+    Start();
+    QString closed;
+    {
+        LocalHttpServer gone;
+        closed = gone.Url("/x");
+    }
+    for (const QString& address : {closed, QStringLiteral("http://"), QStringLiteral("http://127.0.0.1:0/")}) {
+        Boxes.clear();
+        Renew(address);
+        EXPECT_EQ(Texts(), QStringList{kFailed}) << address.toStdString();
+        EXPECT_EQ(WorkFiles(), QStringList());
+        EXPECT_EQ(FWait, nullptr);
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
+    }
+}
+
+TEST_F(Download, ACutConnectionKeepsTheBytesSoFarAndFails)
+{
+    Start();
+    const QByteArray body = RandomBytes(3000);
+    Server.Serve("/cut", HttpResponse{200, "OK", {}, {body.left(1500), body.mid(1500)}, 20, 1500, {}});
+    Renew(Server.Url("/cut"));
+    EXPECT_EQ(ReadFile("NewExe.zip"), body.left(1500));
+    EXPECT_EQ(Texts(), QStringList{kFailed});
+    EXPECT_TRUE(Window->BBRenew->isEnabled());
+}
+
+TEST_F(Download, AnArchiveFileThatCannotBeWrittenReachesTheCaller)
+{
+    Start();
+    Server.Serve("/new", Ok({"some bytes"}));
+    // A folder stands where the file would be created; the error goes to the standard error box
+    // after the wait window is gone and the button is back.
+    ASSERT_TRUE(QDir().mkdir("NewExe.zip"));
+    Renew(Server.Url("/new"));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Record.Source, TDialogSource::StandardErrorBox);
+    EXPECT_TRUE(Boxes[0].Record.Text.contains(QLatin1String("NewExe.zip"))) << Boxes[0].Record.Text.toStdString();
+    EXPECT_FALSE(Boxes[0].WaitWindowUp);
+    EXPECT_TRUE(Boxes[0].RenewEnabled);
+    EXPECT_EQ(FWait, nullptr);
+
+    // A write that fails (the device is full) raises the file error as well.
+    Server.Serve("/big", Ok({RandomBytes(4096)}));
+    EXPECT_THROW(Window->GetInetFile(Server.Url("/big"), "/dev/full"), EInOutError);
+    // The client let go of the connection: the server answers the next request.
+    Server.Serve("/next", Ok({"next"}));
+    EXPECT_TRUE(Window->GetInetFile(Server.Url("/next"), "next.bin"));
+    EXPECT_EQ(ReadFile("next.bin"), "next");
+}
+
+// ---------------------------------------------------------------- extraction
+
+using Extraction = UpdaterTest;
+
+struct ArchiveCase {
+    const char* Name;
+    std::function<QByteArray()> Bytes;  // null: no NewExe.zip at all
+    QStringList Texts;
+    int Files;  // files left below the current folder, NewExe.zip included
+};
+
+QByteArray Fixture(const char* name) { return ReadFile(RarFixture(name)); }
+
+TEST_F(Extraction, EachArchiveGivesItsMessages)
+{
+    Start();
+    const auto extracted = [](int n) { return QStringList(n, kExtracted); };
+    const ArchiveCase cases[] = {
+        {"rar4-compressed-with-subdir", [] { return Fixture("rar4-compressed-with-subdir.rar"); }, extracted(6), 5},
+        {"rar4-stored-subdir-windows", [] { return Fixture("rar4-stored-subdir-windows.rar"); }, extracted(5), 4},
+        {"rar5-four-files", [] { return Fixture("rar5-four-files.rar"); }, extracted(4), 5},
+        {"rar5-dir-entry-and-seven-files", [] { return Fixture("rar5-dir-entry-and-seven-files.rar"); },
+         extracted(8), 8},
+        {"rar5-single-stored-file", [] { return Fixture("rar5-single-stored-file.rar"); }, extracted(1), 2},
+        {"no entries", [] { return StripRar5Entries(Fixture("rar5-four-files.rar")); }, {}, 1},
+        {"broken entry data", [] { return Fixture("rar4-truncated-entry-data.rar"); }, {}, -1},
+        {"broken first header", [] { return Fixture("rar4-broken-header.rar"); }, {"File header broken"}, 1},
+        {"broken third header", [] { return BreakRar5EntryHeader(Fixture("rar5-four-files.rar"), 2); },
+         extracted(2) << "File header broken", 3},
+        {"not a RAR archive", [] { return Fixture("not-a-rar.zip"); }, {kNotRar}, 1},
+        {"missing", nullptr, {QStringLiteral("Не возможно открыть NewExe.zip")}, 0},
+    };
+    for (const ArchiveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EmptyWork();
+        if (c.Bytes) {
+            const QByteArray bytes = c.Bytes();
+            ASSERT_FALSE(bytes.isEmpty());
+            WriteFile("NewExe.zip", bytes);
+        }
+        Boxes.clear();
+        Window->ExtractArchive("NewExe.zip");
+        EXPECT_EQ(Texts(), c.Texts);
+        for (const Box& box : Boxes)
+            EXPECT_EQ(box.Record.Source, box.Record.Text == kExtracted ? TDialogSource::MessageDlg
+                                                                       : TDialogSource::PlainMessage);
+        if (c.Files >= 0) {
+            EXPECT_EQ(WorkFiles().size(), c.Files) << WorkFiles().join(' ').toStdString();
+        }
+        // The archive stays where it was.
+        EXPECT_EQ(QFileInfo::exists("NewExe.zip"), bool(c.Bytes));
+    }
+}
+
+TEST_F(Extraction, EachBoxComesAfterItsEntryAndBeforeTheNext)
+{
+    Start();
+    WriteFile("NewExe.zip", Fixture("rar5-four-files.rar"));
+    Window->ExtractArchive("NewExe.zip");
+    ASSERT_EQ(Boxes.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Boxes[k].Record.Kind, mtInformation);
+        QStringList expected{"NewExe.zip"};
+        for (int i = 1; i <= k + 1; ++i)
+            expected << QStringLiteral("test%1.bin").arg(i);
+        EXPECT_EQ(Boxes[k].Files, expected);
+    }
+}
+
+TEST_F(Extraction, AnEntryThatWouldLandOutsideTheCurrentFolderIsNotWritten)
+{
+    Start();
+    const QByteArray escaping =
+        RenameRar5Entry(Fixture("rar5-single-stored-file.rar"), "helloworld.txt", "../hellowo.txt");
+    ASSERT_FALSE(escaping.isEmpty());
+    WriteFile("NewExe.zip", escaping);
+    Window->ExtractArchive("NewExe.zip");
+    EXPECT_EQ(Texts(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(Outer.FilePath("hellowo.txt")));
+    EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"work"});
+    EXPECT_EQ(WorkFiles(), QStringList{"NewExe.zip"});
+}
+
+TEST_F(Extraction, OpenErrorMessages)
+{
+    Start();
+    const struct {
+        unsigned Code;
+        QStringList Texts;
+    } cases[] = {
+        {11, {"Не достаточно памяти!"}},
+        {12, {"Upd.rar: archive header broken!"}},
+        {13, {"Upd.rar не является RAR-архивом!"}},
+        {15, {"Не возможно открыть Upd.rar"}},
+        {21, {"Неизвестная ошибка!"}},
+        {14, {}},
+        {16, {}},
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        Boxes.clear();
+        Window->OutOpenArchiveError(c.Code, "Upd.rar");
+        EXPECT_EQ(Texts(), c.Texts) << c.Code;
+        for (const Box& box : Boxes) {
+            EXPECT_EQ(box.Record.Source, TDialogSource::PlainMessage);
+            EXPECT_EQ(box.Record.Buttons, mbOK);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the whole update
+
+using WholeUpdate = UpdaterTest;
+
+TEST_F(WholeUpdate, TheStoredAddressIsDownloadedAndUnpackedEachTimeTheButtonIsPressed)
+{
+    const QByteArray archive = Fixture("rar5-dir-entry-and-seven-files.rar");
+    Server.Serve("/updates/NewExe.rar", Ok({archive.left(1000), archive.mid(1000)}, 10));
+    TOracleSession session;
+    Database->LogOn(session);
+    SetStoredAddress(session, Server.Url("/updates/NewExe.rar"));
+    Start();
+    ASSERT_FALSE(Window->StartFailed());
+    ASSERT_EQ(Window->DENew->text(), Server.Url("/updates/NewExe.rar"));
+
+    const QStringList unpacked{"NewExe.zip", "test.bin", "test1.bin", "test2.bin", "test3.bin",
+                               "test4.bin", "test5.bin", "test6.bin"};
+    for (int run = 1; run <= 2; ++run) {
+        Boxes.clear();
+        Window->BBRenew->click();
+        EXPECT_EQ(Texts(), QStringList{kReceived} + QStringList(8, kExtracted)) << run;
+        EXPECT_EQ(WorkFiles(), unpacked) << run;
+        EXPECT_TRUE(QFileInfo(WorkPath("testdir")).isDir());
+        EXPECT_EQ(ReadFile("NewExe.zip"), archive);
+        EXPECT_EQ(QFileInfo(WorkPath("test.bin")).size(), 1200);
+        EXPECT_EQ(Server.Requests().size(), run);
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
+    }
+    SetStoredAddress(session, QVariant());
+}
+
+} // namespace
