@@ -7,6 +7,7 @@
 
 QStringList AccessControlStatements()
 {
+    Q_INIT_RESOURCE(demo);  // the resource lives in a static library
     QFile file(QStringLiteral(":/demo/AccessControlTables.sql"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw Exception(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
