@@ -1,15 +1,22 @@
 #include "SVardo.h"
 
+#include "CParam.h"
 #include "Dialogs.h"
+#include "Help.h"
 #include "IniFile.h"
+#include "MDm.h"
+#include "Param.h"
 #include "Scrambler.h"
+#include "TypeList.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 TFSVardo* FSVardo = nullptr;
 QString IniPath;
@@ -31,33 +38,215 @@ TFSVardo::TFSVardo(QWidget* parent) : QWidget(parent)
 
 TFSVardo::~TFSVardo() = default;
 
-void TFSVardo::CreateControls()
+namespace {
+
+// What differs between the logons of the two sessions.
+struct LogonTexts {
+    QString DefaultUser;
+    QString DialogError;  // shown in the connection dialog
+    QString FinalError;   // shown when the retry fails too
+};
+
+LogonTexts LogonTextsOf(const QString& section)
 {
-    // TODO(startup): the window's layout.
-    BSkript = new QPushButton(this);
-    BBTp = new QPushButton(this);
-    BDiagnoz = new QPushButton(this);
-    Button1 = new QPushButton(this);
-    Panel1 = new QFrame(this);
-    Label1 = new QLabel(Panel1);
-    DE1 = new QDateEdit(Panel1);
-    Label2 = new QLabel(Panel1);
-    ComboTip = new QComboBox(Panel1);
-    BBSverka = new QPushButton(Panel1);
-    Panel2 = new QFrame(this);
-    L = new QLabel(Panel2);
-    PBar1 = new QProgressBar(Panel2);
-    PBar1->setRange(0, 100);
-    PBar1->setValue(0);
+    if (section == QLatin1String("LoginV"))
+        return {QStringLiteral("vardo"),
+                QStringLiteral("Нет соединения с БД \"Вардо\"!  Укажите параметры подключения:"),
+                QStringLiteral("Нет соединения с БД \"Вардо\"!")};
+    return {QStringLiteral("urv"),
+            QStringLiteral("Нет соединения с БД \"УРВ\"!  Укажите параметры подключения:"),
+            QStringLiteral("Нет соединения с БД \"УРВ\"!")};
 }
 
-void TFSVardo::FormCreate() {}
+// Logs the session on with the given values; false (never an exception) when it fails.
+bool TryLogOn(TOracleSession& session, const QString& database, const QString& user, const QString& password)
+{
+    session.LogonDatabase = database;
+    session.LogonUsername = user;
+    session.LogonPassword = password;
+    try {
+        session.LogOn();
+        return true;
+    } catch (const std::exception&) {
+        return false;  // whatever the reason, the user is asked for the parameters
+    }
+}
 
-bool TFSVardo::LogOnSession(TOracleSession*, const QString&) { return false; }
+void SetBold(QWidget* widget, bool bold)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}
 
-void TFSVardo::BBTpClick() {}
+template <class Handler>
+void ConnectClick(QPushButton* button, Handler handler)
+{
+    QObject::connect(button, &QPushButton::clicked, button, [handler] { Guarded(handler); });
+}
 
-void TFSVardo::Button1Click() {}
+QPushButton* NewButton(QWidget* parent, const QString& caption, const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QLabel* NewLabel(QWidget* parent, const QString& caption, const QPoint& position)
+{
+    auto* label = new QLabel(caption, parent);
+    SetBold(label, false);
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+void TFSVardo::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Начальный запуск УРВ для версии 2.6 (первая синхронизация)"));
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setBold(true);
+    setFont(font);
+    resize(556, 343);
+
+    BSkript = NewButton(this, QStringLiteral("Выполнить скрипт"), {20, 16, 235, 25});
+    BBTp = NewButton(this, QStringLiteral("Настройка типов пользователей"), {20, 52, 235, 25});
+    BDiagnoz = NewButton(this, QStringLiteral("Диагностика БД"), {20, 88, 235, 25});
+    Button1 = NewButton(this, QStringLiteral("Инструкция"), {455, 16, 83, 25});
+    SetBold(Button1, false);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outer, raised inner bevel
+    Panel1->setGeometry(8, 136, 531, 121);
+    Label1 = NewLabel(Panel1, QStringLiteral("Укажите дату для ввода событий (прием на работу, выдача карты):"), {36, 20});
+    DE1 = new QDateEdit(Panel1);
+    DE1->setGeometry(388, 16, 121, 21);
+    DE1->setCalendarPopup(true);
+    DE1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    Label2 = NewLabel(Panel1, QStringLiteral("Укажите тип пользователя для уволенных:"), {159, 48});
+    ComboTip = new QComboBox(Panel1);
+    ComboTip->setGeometry(388, 44, 121, 21);
+    ComboTip->setMaxVisibleItems(10);
+    BBSverka = NewButton(Panel1, QStringLiteral("Перенести данные из ВАРДО"), {12, 82, 235, 25});
+
+    // The status area runs along the bottom edge whatever the window's size.
+    Panel2 = new QFrame(this);
+    Panel2->setFrameStyle(QFrame::NoFrame);
+    Panel2->setFixedHeight(41);
+    auto* windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addStretch();
+    windowLayout->addWidget(Panel2);
+    L = new QLabel(Panel2);
+    SetBold(L, false);
+    L->setGeometry(8, 4, 530, 16);
+    PBar1 = new QProgressBar(Panel2);
+    PBar1->setFixedHeight(18);
+    PBar1->setRange(0, 100);
+    PBar1->setValue(0);
+    auto* statusLayout = new QVBoxLayout(Panel2);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addStretch();
+    statusLayout->addWidget(PBar1);
+
+    const QList<QWidget*> tabOrder = {BSkript, BBTp, BDiagnoz, Button1, DE1, ComboTip, BBSverka};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    ConnectClick(BSkript, [this] { BSkriptClick(); });
+    ConnectClick(BBTp, [this] { BBTpClick(); });
+    ConnectClick(BDiagnoz, [this] { BDiagnozClick(); });
+    ConnectClick(Button1, [this] { Button1Click(); });
+    ConnectClick(BBSverka, [this] { BBSverkaClick(); });
+
+    CenterOnScreen(*this);
+}
+
+// The start-up. A session that cannot be logged on marks the start as failed and stops here;
+// any other error leaves this handler to the caller's guard and the window opens as it is.
+void TFSVardo::FormCreate()
+{
+    IniPath = SettingsFilePath();
+    IniFile = std::make_unique<TIniFile>(IniPath);
+    if (!LogOnSession(osVardo, QStringLiteral("LoginV")) || !LogOnSession(osURV, QStringLiteral("Login"))) {
+        FStartFailed = true;
+        return;
+    }
+    DE1->setDate(QDate(2004, 1, 1));
+    const QString storedTypes = IniFile->ReadString(QStringLiteral("Общие"), QStringLiteral("Типы пользователей"), QString());
+    TypeList = storedTypes.isEmpty() || !IsAcceptedTypeList(storedTypes) ? QStringLiteral("1,4") : storedTypes;
+    FDismissedKind = IniFile->ReadInteger(QStringLiteral("Params"), QStringLiteral("Выбыл"), 4);
+    QUvol->Open();
+    FillDismissedChoice();
+}
+
+// ComboTip lists QUvol's rows in their order and shows the dismissed type when there is one.
+void TFSVardo::FillDismissedChoice()
+{
+    ComboTip->clear();
+    for (QUvol->First(); !QUvol->Eof(); QUvol->Next())
+        ComboTip->addItem(QUvol->FieldByName(QStringLiteral("KIND_OPIS")).AsString(),
+                          QUvol->FieldByName(QStringLiteral("CLI_KIND")).AsInteger());
+    ComboTip->setCurrentIndex(QUvol->Locate(QStringLiteral("CLI_KIND"), FDismissedKind) ? QUvol->RecNo() : -1);
+}
+
+// Logs one session on from its settings section; on failure asks once for the parameters and
+// tries once more. False when the session stays unconnected (the box, if any, is shown).
+bool TFSVardo::LogOnSession(TOracleSession* session, const QString& section)
+{
+    const LogonTexts texts = LogonTextsOf(section);
+    session->SetConnected(false);
+    const QString database = IniFile->ReadString(section, QStringLiteral("Database"), QString());
+    const QString user = IniFile->ReadString(section, QStringLiteral("UserName"), texts.DefaultUser);
+    const QString password = XorDecode(IniFile->ReadString(section, QStringLiteral("Password"), QString()));
+    if (TryLogOn(*session, database, user, password))
+        return true;
+
+    std::unique_ptr<TFCParam> dialog(FCParam = new TFCParam(this));
+    dialog->FLoginSection = section;
+    dialog->EBase->setText(database);
+    dialog->EUser->setText(user);
+    dialog->EPass->setText(password);
+    dialog->LError->setText(texts.DialogError);
+    const int result = dialog->exec();
+    dialog.reset();
+    FCParam = nullptr;
+    if (result != mrOk)
+        return false;
+
+    const QString newDatabase = IniFile->ReadString(section, QStringLiteral("Database"), QString());
+    const QString newUser = IniFile->ReadString(section, QStringLiteral("UserName"), QString());
+    const QString newPassword = XorDecode(IniFile->ReadString(section, QStringLiteral("Password"), QString()));
+    if (TryLogOn(*session, newDatabase, newUser, newPassword))
+        return true;
+    MessageDlg(texts.FinalError, mtError, mbOK);
+    return false;
+}
+
+void TFSVardo::BBTpClick()
+{
+    if (!QUvol->Active())
+        QUvol->Open();  // the start-up could not read the user types; a chooser without them would lose the list
+    std::unique_ptr<TFParam> chooser(FParam = new TFParam(this));
+    for (QUvol->First(); !QUvol->Eof(); QUvol->Next()) {
+        const QString code = QUvol->FieldByName(QStringLiteral("CLI_KIND")).AsString();
+        chooser->AddRow(QUvol->FieldByName(QStringLiteral("KIND_OPIS")).AsString(), code, MainDM->InList(TypeList, code));
+    }
+    chooser->exec();
+    chooser.reset();
+    FParam = nullptr;
+}
+
+void TFSVardo::Button1Click()
+{
+    if (!FHelp)
+        FHelp = new TFHelp;
+    FHelp->show();
+    FHelp->raise();
+    FHelp->activateWindow();
+}
 
 void TFSVardo::BBCloseClick() { close(); }
 

@@ -123,6 +123,7 @@ private:
     void CreateDiagnosticsComponents();
 
     bool LogOnSession(TOracleSession* session, const QString& section);
+    void FillDismissedChoice();
 
     bool FStartFailed = false;
 };

@@ -1,3 +1,4 @@
+#include "Help.h"
 #include "MDm.h"
 #include "SVardo.h"
 
@@ -10,11 +11,15 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     FSVardo = new TFSVardo;
-    if (FSVardo->StartFailed())
+    if (FSVardo->StartFailed()) {
+        delete FSVardo;
         return kNoDatabaseExitCode;
+    }
     MainDM = new TMainDM(FSVardo, FSVardo);
+    FHelp = new TFHelp;
     FSVardo->show();
     const int result = app.exec();
+    delete FHelp;
     delete FSVardo;  // logs both sessions off, which commits what is pending
     return result;
 }

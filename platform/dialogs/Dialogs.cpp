@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace {
 
@@ -76,4 +77,14 @@ void ShowMessage(const QString& text)
 void ShowException(const std::exception& e)
 {
     Show({TDialogSource::StandardErrorBox, mtError, QCoreApplication::applicationName(), ExceptionText(e), mbOK});
+}
+
+void CenterOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum TMsgDlgBtn { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8 };
@@ -52,3 +54,6 @@ void Guarded(Handler&& handler) noexcept
         ShowException(Exception(QStringLiteral("Unknown error")));
     }
 }
+
+// Places a window in the middle of the screen it is on (the forms that open "screen centred").
+void CenterOnScreen(QWidget& window);

@@ -1,0 +1,95 @@
+#include "CParam.h"
+
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "SVardo.h"
+#include "Scrambler.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+TFCParam* FCParam = nullptr;
+
+namespace {
+
+QLabel* NewFieldLabel(QWidget* parent, const QString& caption, int top)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setGeometry(8, top, 120, 21);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* NewEdit(QWidget* parent, int top)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(136, top, 273, 21);
+    return edit;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& caption, QStyle::StandardPixmap image, const QRect& geometry)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(image), caption, parent);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFCParam::TFCParam(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Параметры соединения с БД"));
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    setFont(boldFont);
+    resize(457, 258);
+
+    LError = new QLabel(this);
+    LError->setGeometry(8, 8, 441, 40);
+    LError->setWordWrap(true);
+    LError->setStyleSheet(QStringLiteral("color: red"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel1->setGeometry(8, 56, 441, 129);
+    LBD = NewFieldLabel(Panel1, QStringLiteral("База данных"), 20);
+    Label3 = NewFieldLabel(Panel1, QStringLiteral("Пользователь"), 54);
+    Label4 = NewFieldLabel(Panel1, QStringLiteral("Пароль"), 88);
+    EBase = NewEdit(Panel1, 20);
+    EUser = NewEdit(Panel1, 54);
+    EPass = NewEdit(Panel1, 88);
+    EPass->setEchoMode(QLineEdit::Password);
+
+    BBOK = NewButton(this, QStringLiteral("Выполнить"), QStyle::SP_DialogApplyButton, {8, 200, 120, 28});
+    BBClose = NewButton(this, QStringLiteral("Выход"), QStyle::SP_DialogCloseButton, {329, 200, 120, 28});
+    connect(BBOK, &QPushButton::clicked, this, [this] { Guarded([this] { BBOKClick(); }); });
+    connect(BBClose, &QPushButton::clicked, this, [this] { done(mrCancel); });
+
+    CenterOnScreen(*this);
+}
+
+// Written as typed, before the retry reads them back; they stay whether the retry succeeds or not.
+// A failed write leaves the dialog open (the guard shows "Unable to write to ...").
+void TFCParam::BBOKClick()
+{
+    IniFile->WriteString(FLoginSection, QStringLiteral("Database"), EBase->text());
+    IniFile->WriteString(FLoginSection, QStringLiteral("UserName"), EUser->text());
+    IniFile->WriteString(FLoginSection, QStringLiteral("Password"), XorEncode(EPass->text()));
+    done(mrOk);
+}
+
+QString TFCParam::XorEncode(const QString& password) const { return ::XorEncode(password); }
+
+void TFCParam::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
