@@ -25,7 +25,7 @@ protected:
 TEST_F(EventLogCopy, CopiesKinds7And8BetweenTheHighestNumbers)
 {
     AddEvent(-1, 7);
-    AddEvent(1, 7, "to_date('02.01.2004 08:30:15', 'DD.MM.YYYY HH24:MI:SS')", "3", "3000000000");
+    AddEvent(1, 7, "'2004-01-02 08:30:15'", "3", "3000000000");
     AddEvent(2, 5);
     AddEvent(3, 8, "NULL", "NULL", "NULL");
     AddEvent(4, 7);

@@ -67,7 +67,7 @@ TEST_F(ReferenceLists, NamesAreKeyedByTheirFirst64CharactersExactly)
 {
     // The access-control department column is widened here, so that a name of 70 characters fits.
     TransferWorld::Exec(World.Vardo(), QStringLiteral("alter table CLITAB alter column DEPAR type varchar(100)"));
-    const QString longName = QString(64, QLatin1Char('Д')) + QStringLiteral("хвост!");
+    const QString longName = QString(64, QChar(0x0414)) + QStringLiteral("хвост!");
     const QString names[] = {QStringLiteral("Склад"), QStringLiteral("Склад  "), QStringLiteral("Офис"),
                              QStringLiteral("офис"), longName};
     for (int i = 0; i < 5; ++i)
@@ -83,8 +83,8 @@ TEST_F(ReferenceLists, NamesAreKeyedByTheirFirst64CharactersExactly)
     QStringList keys;
     for (const QString& row : TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K || '#', NAIM_D || '#' from DEPARTM order by NAIM_D, CODE")))
         keys << row;
-    EXPECT_EQ(keys, (QStringList{QString(64, QLatin1Char('Д')) + QStringLiteral("#|") + longName + QStringLiteral("#"),
-                                 "Офис#|Старое имя#", "Склад#|Склад#", "Склад#|Склад#", "офис#|офис#"}));
+    EXPECT_EQ(keys, (QStringList{QString(64, QChar(0x0414)) + QStringLiteral("#|") + longName + QStringLiteral("#"),
+                                 "Склад#|Склад#", "Склад#|Склад#", "Офис#|Старое имя#", "офис#|офис#"}));
     EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE, NAIM_K || '#', NAIM_D || '#' from DEPARTM order by CODE")),
               afterFirst);  // the second run inserted nothing
     EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from JOBS")), QStringList{"901"});
