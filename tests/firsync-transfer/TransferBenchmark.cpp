@@ -7,17 +7,21 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
+#include <QProgressBar>
 #include <QLabel>
 #include <cstdio>
 
 namespace {
 
-// Notes when the phase label is painted with a new text: the phases name themselves there and
-// repaint the panel at once, at their start and at their end.
-class PhaseClock : public QObject {
+// Times the phases by the progress bar: a phase is seen at its first step, under its label, and
+// ends when its end resets the bar with the label emptied; the time between two phases (opening
+// the next selections) goes to the next one. No window messages are needed for this.
+class PhaseClock {
 public:
-    explicit PhaseClock(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
+    PhaseClock(QProgressBar* bar, QLabel* label) : FLabel(label)
+    {
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [this] { Observe(); });
+    }
 
     void Start()
     {
@@ -27,27 +31,21 @@ public:
     }
     void Report(const char* run)
     {
-        Close();
+        Observe();
         std::printf("%s: total %.2f s\n", run, FTimer.elapsed() / 1000.0);
     }
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && FLabel->text() != FCurrent) {
-            Close();
-            FCurrent = FLabel->text();
-            FSince = FTimer.elapsed();
-        }
-        return false;
-    }
-
 private:
-    void Close()
+    void Observe()
     {
+        const QString text = FLabel->text();
+        if (text == FCurrent)
+            return;
+        const qint64 now = FTimer.elapsed();
         if (!FCurrent.isEmpty())
-            std::printf("  %-45s %8.2f s\n", FCurrent.toLocal8Bit().constData(), (FTimer.elapsed() - FSince) / 1000.0);
-        FCurrent.clear();
+            std::printf("  %-45s %8.2f s\n", FCurrent.toLocal8Bit().constData(), (now - FSince) / 1000.0);
+        FSince = FCurrent.isEmpty() ? FSince : now;  // the gap before a phase belongs to it
+        FCurrent = text;
     }
 
     QLabel* FLabel;
@@ -101,13 +99,12 @@ int main(int argc, char** argv)
 
     TransferWorld world;
     TypeList = QStringLiteral("1,2,4");
-    world.Window().show();  // the label is painted, and timed, only on a shown window
     QElapsedTimer fill;
     fill.start();
     Fill(world, holders, events);
     std::printf("%d card holders, %d log events generated in %.2f s\n", holders, events, fill.elapsed() / 1000.0);
 
-    PhaseClock clock(world.Window().L);
+    PhaseClock clock(world.Window().PBar1, world.Window().L);
     const char* runs[] = {"run 1 (all new)", "run 2 (changes)", "run 3 (no change)"};
     for (int run = 0; run < 3; ++run) {
         if (run == 1)
