@@ -20,28 +20,36 @@ const QString kLostCard = QStringLiteral("Карта утеряна (неисп�
 // NULL is bound for an empty QVariant.
 QVariant NullableCode(const TField& field) { return field.IsNull() ? QVariant() : QVariant(field.AsLargeInt()); }
 
-// The current row of QVCli: an access-control card record.
-struct TCardRecord {
-    qint64 N = 0;
-    QVariant Code;  // NULL kept apart from 0: the person's update copies it as it is
+QString Text(const TOracleDataSet* d, const char* name) { return d->FieldByName(QString::fromLatin1(name)).AsString(); }
+TField Field(const TOracleDataSet* d, const char* name) { return d->FieldByName(QString::fromLatin1(name)); }
+
+// What a card record and a person have alike: the key, the names, the user type and the job.
+struct TStaffRow {
+    qint64 N;
     QString Number;
-    QString NumKd;
     QString FName, SName, MName;
-    int Kind = 0;
-    QString Depar;
+    int Kind;
     QString Job;
 
+    explicit TStaffRow(const TOracleDataSet* d)
+        : N(Field(d, "N").AsLargeInt()), Number(Text(d, "NUMBER_")), FName(Text(d, "F_NAME")), SName(Text(d, "S_NAME")),
+          MName(Text(d, "M_NAME")), Kind(Field(d, "CLI_KIND").AsInteger()), Job(Text(d, "JOB"))
+    {
+    }
+    bool SameNames(const TStaffRow& other) const
+    {
+        return FName == other.FName && SName == other.SName && MName == other.MName;
+    }
+};
+
+// The current row of QVCli: an access-control card record.
+struct TCardRecord : TStaffRow {
+    QVariant Code;  // NULL kept apart from 0: the person's update copies it as it is
+    QString NumKd;
+    QString Depar;
+
     explicit TCardRecord(const TOracleDataSet* d)
-        : N(d->FieldByName(QStringLiteral("N")).AsLargeInt()),
-          Code(NullableCode(d->FieldByName(QStringLiteral("CODE")))),
-          Number(d->FieldByName(QStringLiteral("NUMBER_")).AsString()),
-          NumKd(d->FieldByName(QStringLiteral("NUM_KD")).AsString()),
-          FName(d->FieldByName(QStringLiteral("F_NAME")).AsString()),
-          SName(d->FieldByName(QStringLiteral("S_NAME")).AsString()),
-          MName(d->FieldByName(QStringLiteral("M_NAME")).AsString()),
-          Kind(d->FieldByName(QStringLiteral("CLI_KIND")).AsInteger()),
-          Depar(d->FieldByName(QStringLiteral("DEPAR")).AsString()),
-          Job(d->FieldByName(QStringLiteral("JOB")).AsString())
+        : TStaffRow(d), Code(NullableCode(Field(d, "CODE"))), NumKd(Text(d, "NUM_KD")), Depar(Text(d, "DEPAR"))
     {
     }
     qint64 CodeOrZero() const { return Code.toLongLong(); }
@@ -52,38 +60,34 @@ struct TCardRecord {
 };
 
 // The current row of QUCli: a time-accounting person with the names of department and job.
-struct TPerson {
-    qint64 N = 0;
-    qint64 Code = 0;
+struct TPerson : TStaffRow {
+    qint64 Code;
     QString CodeText;  // empty for NULL: tells "no card" apart without a conversion
-    QString Number;
-    QString FName, SName, MName;
-    int Kind = 0;
     QString Dep;
-    QString Job;
-    qint64 CodDep = 0;
-    qint64 CodJob = 0;
+    qint64 CodDep;
+    qint64 CodJob;
     QVariant CodBrig;  // NULL kept: the dismissal event of the first pass tells it apart
 
     explicit TPerson(const TOracleDataSet* d)
-        : N(d->FieldByName(QStringLiteral("N")).AsLargeInt()),
-          Code(d->FieldByName(QStringLiteral("CODE")).AsLargeInt()),
-          CodeText(d->FieldByName(QStringLiteral("CODE")).AsString()),
-          Number(d->FieldByName(QStringLiteral("NUMBER_")).AsString()),
-          FName(d->FieldByName(QStringLiteral("F_NAME")).AsString()),
-          SName(d->FieldByName(QStringLiteral("S_NAME")).AsString()),
-          MName(d->FieldByName(QStringLiteral("M_NAME")).AsString()),
-          Kind(d->FieldByName(QStringLiteral("CLI_KIND")).AsInteger()),
-          Dep(d->FieldByName(QStringLiteral("DEP")).AsString()),
-          Job(d->FieldByName(QStringLiteral("JOB")).AsString()),
-          CodDep(d->FieldByName(QStringLiteral("COD_DEP")).AsLargeInt()),
-          CodJob(d->FieldByName(QStringLiteral("COD_JOB")).AsLargeInt()),
-          CodBrig(NullableCode(d->FieldByName(QStringLiteral("COD_BRIG"))))
+        : TStaffRow(d), Code(Field(d, "CODE").AsLargeInt()), CodeText(Text(d, "CODE")), Dep(Text(d, "DEP")),
+          CodDep(Field(d, "COD_DEP").AsLargeInt()), CodJob(Field(d, "COD_JOB").AsLargeInt()),
+          CodBrig(NullableCode(Field(d, "COD_BRIG")))
     {
     }
     qint64 BrigOrZero() const { return CodBrig.toLongLong(); }
     bool HoldsCard() const { return !CodeText.isEmpty() && CodeText != QLatin1String("0"); }
 };
+
+// The values a person takes from the record, alike in the insert and the update.
+void SetPersonValues(TOracleQuery* q, const TCardRecord& record, const QVariant& dep, const QVariant& job)
+{
+    q->SetVariable(QStringLiteral("pfn"), record.FName);
+    q->SetVariable(QStringLiteral("psn"), record.SName);
+    q->SetVariable(QStringLiteral("pmn"), record.MName);
+    q->SetVariable(QStringLiteral("pkind"), record.Kind);
+    q->SetVariable(QStringLiteral("pdep"), dep);
+    q->SetVariable(QStringLiteral("pjob"), job);
+}
 
 // The work of one staff phase on the main window's components and the data module's.
 class TStaffTransfer {
@@ -144,12 +148,7 @@ void TStaffTransfer::NewPerson(const TCardRecord& record)
     q->SetVariable(QStringLiteral("pcod"), record.CodeOrZero());
     q->SetVariable(QStringLiteral("pnumber"), record.Number);
     q->SetVariable(QStringLiteral("pnkd"), record.NumKd);
-    q->SetVariable(QStringLiteral("pfn"), record.FName);
-    q->SetVariable(QStringLiteral("psn"), record.SName);
-    q->SetVariable(QStringLiteral("pmn"), record.MName);
-    q->SetVariable(QStringLiteral("pkind"), record.Kind);
-    q->SetVariable(QStringLiteral("pdep"), dep);
-    q->SetVariable(QStringLiteral("pjob"), job);
+    SetPersonValues(q, record, dep, job);
     q->Execute();
 
     WriteHistoryEvent(n, HireEvent, dep, job, QVariant());
@@ -159,8 +158,7 @@ void TStaffTransfer::NewPerson(const TCardRecord& record)
 void TStaffTransfer::KnownPerson(const TCardRecord& record, const TPerson& person)
 {
     const bool cardChanged = person.Code != record.CodeOrZero();
-    const bool nameChanged =
-        person.FName != record.FName || person.SName != record.SName || person.MName != record.MName;
+    const bool nameChanged = !person.SameNames(record);
     const bool kindChanged = person.Kind != record.Kind;
     const bool dismissed = kindChanged && W.FDismissedKind >= 1 && record.Kind == W.FDismissedKind;
     const bool depChanged = person.Dep != record.Depar;
@@ -202,12 +200,7 @@ void TStaffTransfer::KnownPerson(const TCardRecord& record, const TPerson& perso
     }
 
     TOracleQuery* q = W.QUpdCli;
-    q->SetVariable(QStringLiteral("pfn"), record.FName);
-    q->SetVariable(QStringLiteral("psn"), record.SName);
-    q->SetVariable(QStringLiteral("pmn"), record.MName);
-    q->SetVariable(QStringLiteral("pkind"), record.Kind);
-    q->SetVariable(QStringLiteral("pdep"), dep);
-    q->SetVariable(QStringLiteral("pjob"), job);
+    SetPersonValues(q, record, dep, job);
     if (!dismissed) {  // a dismissed person loses the card: CODE and NUM_KD stay NULL
         q->SetVariable(QStringLiteral("pCod"), record.Code);
         q->SetVariable(QStringLiteral("pHex"), record.NumKd);

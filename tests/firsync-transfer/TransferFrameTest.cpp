@@ -134,6 +134,21 @@ TEST_F(TransferFrame, EventCopyFailureOutsideItsInsertsLeavesTheWindowAsItWas)
     EXPECT_EQ(TransferWorld::Rows(*other, QStringLiteral("select NUMBER_ from CLITAB")), QStringList{"200"});
 }
 
+TEST_F(TransferFrame, UserTypeListOutsideItsFormNeverReachesAStatement)
+{
+    AddBasicData();
+    TypeList = QStringLiteral("1) or (1=1");
+
+    World.RunTransfer();
+
+    const QStringList errors = World.DialogTexts(mtError);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка при переносе сотрудников:\n"))) << errors[0].toStdString();
+    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
+    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from DEPARTM")).isEmpty());
+    EXPECT_EQ(World.DialogTexts(mtInformation), QStringList{kDone});
+}
+
 // Everything a transfer writes, in both databases.
 QStringList Snapshot(TransferWorld& world)
 {
