@@ -125,6 +125,15 @@ private:
     bool LogOnSession(TOracleSession* session, const QString& section);
     void FillDismissedChoice();
 
+    // --- transfer ---
+    void ReportTransferFailure(const QString& errorText);
+    void TransferReferenceLists();  // phases 1 to 3
+    void SverkaTypes();
+    void SyncNames(const QString& phaseText, TOracleDataSet* lookup, TOracleDataSet* names, const QString& column,
+                   TOracleQuery* insert);
+    void TransferStaff();  // phase 4, both passes
+    void CopyEventLog();   // phase 5
+
     bool FStartFailed = false;
 };
 
