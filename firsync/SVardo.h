@@ -63,6 +63,9 @@ public:
 
     // --- schema script ---
     TOracleQuery* Q1;
+    // Executes the statement gathered in Q1; false when it failed for any reason. The TIMEKEEPERS
+    // seed row gets the operator password as a bind variable.
+    bool ExecuteScriptStatement(const QString& operatorPassword);
 
     // --- transfer: user types ---
     TOracleDataSet* QVCliTp;
