@@ -1,5 +1,6 @@
 #include "SVardo.h"
 
+#include "ErrList.h"
 #include "IntegerText.h"
 #include "TypeList.h"
 
@@ -54,7 +55,18 @@ void TFSVardo::CreateDiagnosticsComponents()
                  << QStringLiteral("from CLITAB") << QStringLiteral("order by NUMBER_");
 }
 
-void TFSVardo::BDiagnozClick() {}
+void TFSVardo::BDiagnozClick()
+{
+    // A database error leaves here before any window exists: no report, the bar where it was.
+    const QStringList report = DiagnosticsReport();
+    {
+        const std::unique_ptr<TFErrList> window(FErrList = new TFErrList(this));
+        for (const QString& line : report)
+            window->AddLine(line);
+        window->exec();
+    }
+    PBar1->setValue(0);
+}
 
 QStringList TFSVardo::DiagnosticsReport()
 {

@@ -1,8 +1,17 @@
 #include "DiagnosticsFixture.h"
 
 #include "Dialogs.h"
+#include "ErrList.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -33,6 +42,26 @@ protected:
         TypeList = QStringLiteral("1,4");
     }
     void TearDown() override { SetDialogHook({}); }
+
+    // Presses "Диагностика БД" as the program does (the handler inside the guard). When the report
+    // window opens, `whileShown` sees it first; then it is closed with "Выход" unless already closed.
+    // Returns whether the window was shown.
+    bool RunDiagnostics(const std::function<void(TFErrList&)>& whileShown = {})
+    {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (!FErrList)
+                return;
+            shown = true;
+            if (whileShown)
+                whileShown(*FErrList);
+            if (FErrList && FErrList->isVisible())
+                FErrList->BBClose->click();
+        });
+        Guarded([this] { W.BDiagnozClick(); });
+        QCoreApplication::processEvents();  // the timer of a run that opened no window
+        return shown;
+    }
 
     DiagnosticsWindow Db;
     TFSVardo& W = Db.Window();
@@ -221,6 +250,83 @@ TEST_F(Diagnostics, WorkListsAndChListAfterARun)
     EXPECT_TRUE(W.ListF.isEmpty());
     EXPECT_TRUE(W.ListErr.isEmpty());
     EXPECT_EQ(W.ChList("7"), -1);
+}
+
+TEST_F(Diagnostics, ReportIsShownInTheErrorListWindowWithTheBarFull)
+{
+    Db.Insert({"007", "Азов", 5, "5"});
+    Db.Insert({"7", "Буров", 6, "6"});
+    QStringList shownLines;
+    QWidget* owner = nullptr;
+    int barWhileShown = -1;
+    EXPECT_TRUE(RunDiagnostics([&](TFErrList& window) {
+        shownLines = window.REList->toPlainText().split(QLatin1Char('\n'));
+        owner = window.parentWidget();
+        barWhileShown = W.PBar1->value();
+    }));
+
+    EXPECT_EQ(shownLines, Report({"Табельный номер: 7", "    Азов Иван Петрович (Склад), код карты 5 (5 hex)",
+                                  "    Буров Иван Петрович (Склад), код карты 6 (6 hex)"},
+                                 {kNoCodeDuplicates}));
+    EXPECT_EQ(owner, &W);
+    EXPECT_EQ(barWhileShown, 2);
+    EXPECT_EQ(W.PBar1->value(), 0);
+    EXPECT_EQ(FErrList, nullptr);
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(Diagnostics, SavedReportProposesItsHeadingAsFileName)
+{
+    const QString expected = QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/Результаты проверки на дублирование табельных номеров.txt");
+    QFile::remove(expected);
+    QString proposal;
+    EXPECT_TRUE(RunDiagnostics([&](TFErrList& window) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            proposal = dialog->selectedFiles().value(0);
+            dialog->accept();
+        });
+        window.BBSave->click();
+    }));
+
+    EXPECT_EQ(proposal, expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    EXPECT_EQ(FErrList, nullptr);  // saving closed the window
+    QFile::remove(expected);
+}
+
+TEST_F(Diagnostics, DatabaseErrorShowsItsTextAndNoReportAndTheBarStays)
+{
+    Db.Execute(QStringLiteral("drop table CLITAB"));
+    W.PBar1->setMaximum(50);
+    W.PBar1->setValue(17);
+
+    EXPECT_FALSE(RunDiagnostics());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Source, TDialogSource::StandardErrorBox);
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("clitab"), Qt::CaseInsensitive)) << Boxes[0].Text.toStdString();
+    EXPECT_EQ(W.PBar1->value(), 17);
+}
+
+TEST_F(Diagnostics, ErrorInTheCardCodeCheckKeepsTheWorkListsAndShowsNoReport)
+{
+    // CODE of a row of type 0 cannot be computed: check 1 (types 1 and 4) reads well, check 2 fails.
+    Db.Execute(QStringLiteral("alter table CLITAB rename to CLITAB_ROWS"));
+    Db.Execute(QStringLiteral("create view CLITAB as select N, F_NAME, S_NAME, M_NAME, DEPAR, NUMBER_, "
+                              "CODE / CLI_KIND as CODE, NUM_KD, CLI_KIND from CLITAB_ROWS"));
+    Db.Insert({"7", "Азов", 5, "5"});
+    Db.Insert({"07", "Буров", 6, "6"});
+    Db.Insert({"12a", "Ветров", 7, "7"});
+    Db.Insert({"8", "Громов", 8, "8", 0});
+
+    EXPECT_FALSE(RunDiagnostics());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Source, TDialogSource::StandardErrorBox);
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("division by zero"))) << Boxes[0].Text.toStdString();
+    EXPECT_EQ(W.ListTN, QStringList({"7", "7"}));
+    EXPECT_EQ(W.ListErr, QStringList{"12a"});
 }
 
 }  // namespace
