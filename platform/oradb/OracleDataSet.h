@@ -56,8 +56,10 @@ private:
     friend class TField;
     const QVariant& Cell(int column) const;
     int ColumnIndex(const QString& name) const;  // -1 when missing
+    QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
 
     bool FActive = false;
+    bool FEof = true;
     int FRecNo = 0;
     TOracleSession::Result FData;
     QHash<int, QHash<QString, int>> FIndexes;  // column -> (key -> first row)

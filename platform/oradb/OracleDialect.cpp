@@ -1,1 +1,250 @@
 #include "OracleDialect.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+using Re = QRegularExpression;
+constexpr auto CI = QRegularExpression::CaseInsensitiveOption;
+constexpr auto CIDot = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+
+// String literals are lifted out while the statement is rewritten, so that no rule ever touches
+// the text inside quotes; each literal is replaced by a marker holding its index.
+struct Literals {
+    QStringList Texts;
+
+    QString Lift(const QString& sql)
+    {
+        QString out;
+        out.reserve(sql.size());
+        for (int i = 0; i < sql.size(); ++i) {
+            if (sql[i] != QLatin1Char('\'')) {
+                out += sql[i];
+                continue;
+            }
+            int end = i + 1;
+            while (end < sql.size()) {
+                if (sql[end] == QLatin1Char('\'')) {
+                    if (end + 1 < sql.size() && sql[end + 1] == QLatin1Char('\'')) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            Texts << sql.mid(i, end - i + 1);
+            out += Marker(Texts.size() - 1);
+            i = end;
+        }
+        return out;
+    }
+
+    static QString Marker(int index) { return QStringLiteral("\x01%1\x02").arg(index); }
+
+    QString Restore(const QString& sql, bool emptyAsNull) const
+    {
+        static const Re marker(QStringLiteral("\x01(\\d+)\x02"));
+        QString out;
+        int last = 0;
+        auto it = marker.globalMatch(sql);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out += sql.mid(last, m.capturedStart() - last);
+            const QString& literal = Texts.at(m.captured(1).toInt());
+            // Oracle stores the empty text as NULL; PostgreSQL would keep an empty string.
+            out += (emptyAsNull && literal == QLatin1String("''")) ? QStringLiteral("NULL") : literal;
+            last = m.capturedEnd();
+        }
+        return out + sql.mid(last);
+    }
+};
+
+QString FirstWord(const QString& sql)
+{
+    static const Re word(QStringLiteral("^\\s*\\(*\\s*([A-Za-z]+)"));
+    return word.match(sql).captured(1).toLower();
+}
+
+QString DdlTypes(QString sql)
+{
+    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*\\*\\s*,\\s*0\\s*\\)"), CI), QStringLiteral("numeric(38,0)"));
+    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"), CI), QStringLiteral("numeric(\\1,\\2)"));
+    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*\\)"), CI), QStringLiteral("numeric(\\1)"));
+    sql.replace(Re(QStringLiteral("\\bnumber\\b"), CI), QStringLiteral("numeric"));
+    sql.replace(Re(QStringLiteral("\\bvarchar2\\b"), CI), QStringLiteral("varchar"));
+    // Oracle's date carries the time of day to the second.
+    static const Re dateColumn(QStringLiteral("\\b(\\w+)(\\s+)date\\b"), CI);
+    QString out;
+    int last = 0;
+    auto it = dateColumn.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(1).compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
+            continue;
+        out += sql.mid(last, m.capturedStart() - last) + m.captured(1) + m.captured(2) + QStringLiteral("timestamp(0)");
+        last = m.capturedEnd();
+    }
+    return out + sql.mid(last);
+}
+
+QString Sequences(QString sql)
+{
+    sql.replace(Re(QStringLiteral("\\b(\\w+)\\.nextval\\b"), CI), QStringLiteral("nextval('\\1')"));
+    sql.replace(Re(QStringLiteral("\\b(\\w+)\\.currval\\b"), CI), QStringLiteral("currval('\\1')"));
+    return sql;
+}
+
+QString DropDual(QString sql)
+{
+    return sql.replace(Re(QStringLiteral("\\s+from\\s+dual\\b"), CI), QString());
+}
+
+// alias.ROWID becomes the row's physical address as text; in the select list it keeps the name ROWID.
+QString RowIds(const QString& sql)
+{
+    static const Re rowid(QStringLiteral("\\b(\\w+)\\.rowid\\b"), CI);
+    static const Re clause(QStringLiteral("\\b(select|from|where|order|group|having|set|values|on)\\b"), CI);
+    QString out;
+    int last = 0;
+    auto it = rowid.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString keyword;
+        auto kit = clause.globalMatch(sql.left(m.capturedStart()));
+        while (kit.hasNext())
+            keyword = kit.next().captured(1).toLower();
+        const QString address = m.captured(1) + QStringLiteral(".ctid::text");
+        out += sql.mid(last, m.capturedStart() - last)
+            + (keyword == QLatin1String("select") ? address + QStringLiteral(" as ROWID") : address);
+        last = m.capturedEnd();
+    }
+    return out + sql.mid(last);
+}
+
+QStringList SplitTopLevel(const QString& text, const Re& separator)
+{
+    QStringList parts;
+    int depth = 0;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('('))
+            ++depth;
+        else if (text[i] == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0) {
+            const auto m = separator.match(text, i, QRegularExpression::NormalMatch,
+                                           QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                parts << text.mid(start, i - start).trimmed();
+                start = m.capturedEnd();
+                i = start - 1;
+            }
+        }
+    }
+    parts << text.mid(start).trimmed();
+    return parts;
+}
+
+// Oracle's outer join: "from A a, B b where b.K(+) = a.K" becomes "from A a left join B b on b.K = a.K".
+QString OuterJoins(const QString& sql)
+{
+    if (!sql.contains(QLatin1String("(+)")))
+        return sql;
+    static const Re shape(QStringLiteral("^(.*?\\bfrom\\s+)(.*?)(\\s+where\\s+)(.*?)(\\s+(?:group\\s+by|order\\s+by|having)\\b.*)?$"), CIDot);
+    const auto m = shape.match(sql);
+    if (!m.hasMatch())
+        return sql;
+    static const Re comma(QStringLiteral(","));
+    static const Re andWord(QStringLiteral("\\band\\b"), CI);
+    static const Re outerColumn(QStringLiteral("\\b(\\w+)\\.\\w+\\s*\\(\\+\\)"));
+
+    struct Table {
+        QString Text;
+        QString Alias;
+        QStringList On;
+    };
+    QVector<Table> tables;
+    for (const QString& item : SplitTopLevel(m.captured(2), comma)) {
+        const QStringList words = item.split(Re(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        tables.push_back({item, words.isEmpty() ? QString() : words.last(), {}});
+    }
+    QStringList where;
+    for (const QString& condition : SplitTopLevel(m.captured(4), andWord)) {
+        const auto outer = outerColumn.match(condition);
+        auto table = std::find_if(tables.begin(), tables.end(), [&](const Table& t) {
+            return outer.hasMatch() && t.Alias.compare(outer.captured(1), Qt::CaseInsensitive) == 0;
+        });
+        if (table == tables.end()) {
+            where << condition;
+            continue;
+        }
+        table->On << QString(condition).remove(Re(QStringLiteral("\\s*\\(\\+\\)")));
+    }
+    QStringList inner;
+    QStringList joins;
+    for (const Table& t : tables) {
+        if (t.On.isEmpty())
+            inner << t.Text;
+        else
+            joins << QStringLiteral("left join ") + t.Text + QStringLiteral(" on ") + t.On.join(QStringLiteral(" and "));
+    }
+    QString out = m.captured(1) + inner.join(QStringLiteral(" cross join ")) + QLatin1Char('\n') + joins.join(QLatin1Char('\n'));
+    if (!where.isEmpty())
+        out += m.captured(3) + where.join(QStringLiteral("\nand "));
+    return out + m.captured(5);
+}
+
+QString Dml(const QString& sql)
+{
+    return OuterJoins(RowIds(DropDual(Sequences(sql))));
+}
+
+// The row trigger "create or replace trigger T BEFORE INSERT on X FOR EACH ROW BEGIN ... END;" becomes a
+// trigger function holding the block and a trigger that calls it.
+bool TriggerForm(const QString& sql, QStringList* out)
+{
+    static const Re trigger(QStringLiteral("^\\s*create\\s+or\\s+replace\\s+trigger\\s+(\\w+)\\s+"
+                                           "((?:before|after)\\s+.*?\\s+on\\s+\\w+\\s+for\\s+each\\s+row)\\s+"
+                                           "begin\\b(.*)\\bend\\s*;?\\s*$"),
+                            CIDot);
+    const auto m = trigger.match(sql);
+    if (!m.hasMatch())
+        return false;
+    const QString name = m.captured(1);
+    QString body = Dml(m.captured(3));
+    body.replace(Re(QStringLiteral(":(new|old)\\."), CI), QStringLiteral("\\1."));
+    *out << QStringLiteral("create or replace function %1_FN() returns trigger language plpgsql as $$\nbegin%2"
+                           "return new;\nend;\n$$").arg(name, body)
+         << QStringLiteral("create or replace trigger %1 %2 execute function %1_FN()").arg(name, m.captured(2));
+    return true;
+}
+
+}  // namespace
+
+bool IsDdlStatement(const QString& sql)
+{
+    static const QStringList ddl{QStringLiteral("create"), QStringLiteral("alter"), QStringLiteral("drop"),
+                                 QStringLiteral("truncate"), QStringLiteral("rename"), QStringLiteral("comment"),
+                                 QStringLiteral("grant"), QStringLiteral("revoke")};
+    return ddl.contains(FirstWord(sql));
+}
+
+QStringList OracleToPostgresStatements(const QString& oracleSql)
+{
+    Literals literals;
+    const QString lifted = literals.Lift(oracleSql);
+    QStringList translated;
+    if (!TriggerForm(lifted, &translated))
+        translated << (IsDdlStatement(lifted) ? Sequences(DdlTypes(lifted)) : Dml(lifted));
+    const bool dml = !IsDdlStatement(lifted);
+    for (QString& statement : translated)
+        statement = literals.Restore(statement, dml);
+    return translated;
+}
+
+QString OracleToPostgres(const QString& oracleSql)
+{
+    return OracleToPostgresStatements(oracleSql).join(QStringLiteral(";\n"));
+}

@@ -1,1 +1,136 @@
 #include "OracleQuery.h"
+
+#include "OracleError.h"
+
+#include <cmath>
+
+namespace {
+
+// Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it.
+bool IsZeroDate(const QDateTime& value)
+{
+    return !value.isValid() || value == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+QVariant NullOf(TVariableType type)
+{
+    switch (type) {
+    case otInteger:
+        return QVariant(QMetaType(QMetaType::LongLong));
+    case otFloat:
+        return QVariant(QMetaType(QMetaType::Double));
+    case otDate:
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    case otString:
+        break;
+    }
+    return QVariant(QMetaType(QMetaType::QString));
+}
+
+QString BadValue(const QString& name, const QVariant& value)
+{
+    return QStringLiteral("Value \"%1\" does not fit variable %2").arg(value.toString(), name);
+}
+
+// The value as the server gets it: typed, with the empty text and the zero date as NULL.
+QVariant Converted(const QString& name, TVariableType type, const QVariant& value)
+{
+    if (value.isNull())
+        return NullOf(type);
+    bool ok = true;
+    switch (type) {
+    case otInteger: {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+            const double d = value.toDouble();
+            if (!std::isfinite(d))
+                throw EOracleError(BadValue(name, value));
+            return QVariant(qint64(std::llround(d)));
+        }
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok)
+            throw EOracleError(BadValue(name, value));
+        return QVariant(n);
+    }
+    case otFloat: {
+        const double d = value.toDouble(&ok);
+        if (!ok)
+            throw EOracleError(BadValue(name, value));
+        return QVariant(d);
+    }
+    case otDate: {
+        QDateTime dt;
+        if (value.typeId() == QMetaType::QDate)
+            dt = value.toDate().startOfDay();
+        else if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.canConvert<double>() && value.toDouble() == 0.0)
+            dt = QDateTime();
+        else
+            throw EOracleError(BadValue(name, value));
+        return IsZeroDate(dt) ? NullOf(type) : QVariant(dt);
+    }
+    case otString: {
+        const QString s = value.toString();
+        return s.isEmpty() ? NullOf(type) : QVariant(s);
+    }
+    }
+    return NullOf(type);
+}
+
+}  // namespace
+
+TOracleStatement::TOracleStatement(QObject* owner, TOracleSession* session) : QObject(owner), Session(session) {}
+
+void TOracleStatement::DeclareVariable(const QString& name, TVariableType type)
+{
+    FVariables[name.toUpper()] = Variable{name, type, QVariant()};
+}
+
+void TOracleStatement::SetVariable(const QString& name, const QVariant& value)
+{
+    const auto it = FVariables.find(name.toUpper());
+    if (it == FVariables.end())
+        throw EOracleError(QStringLiteral("Variable %1 is not declared").arg(name));
+    it->second.Value = Converted(it->second.Name, it->second.Type, value);
+}
+
+QVariant TOracleStatement::GetVariable(const QString& name) const
+{
+    const auto it = FVariables.find(name.toUpper());
+    if (it == FVariables.end())
+        throw EOracleError(QStringLiteral("Variable %1 is not declared").arg(name));
+    return it->second.Value;
+}
+
+void TOracleStatement::ClearVariables()
+{
+    for (auto& entry : FVariables)
+        entry.second.Value = QVariant();
+}
+
+QString TOracleStatement::SqlText() const
+{
+    return SQL.join(QLatin1Char('\n'));
+}
+
+QVector<QPair<QString, QVariant>> TOracleStatement::BoundValues() const
+{
+    QVector<QPair<QString, QVariant>> binds;
+    for (const auto& entry : FVariables) {
+        const Variable& v = entry.second;
+        binds.push_back({v.Name, v.Value.isNull() ? NullOf(v.Type) : v.Value});
+    }
+    return binds;
+}
+
+TOracleSession& TOracleStatement::RequireSession() const
+{
+    if (!Session)
+        throw EOracleError(QStringLiteral("%1 has no session").arg(objectName().isEmpty() ? QStringLiteral("The statement") : objectName()));
+    return *Session;
+}
+
+void TOracleQuery::Execute()
+{
+    FRowsProcessed = RequireSession().ExecuteStatement(SqlText(), BoundValues(), false).RowsAffected;
+}

@@ -30,6 +30,7 @@ public:
 protected:
     QString SqlText() const;  // the lines joined by line feeds
     QVector<QPair<QString, QVariant>> BoundValues() const;
+    TOracleSession& RequireSession() const;  // raises when the statement has no session
 
 private:
     struct Variable {

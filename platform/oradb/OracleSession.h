@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -49,6 +50,7 @@ private:
 
 struct TOracleSession::Result {
     QStringList ColumnNames;          // upper case
+    QVector<int> ColumnTypes;         // QMetaType id of each column
     QVector<QVector<QVariant>> Rows;  // every row, fetched whole
     int RowsAffected = 0;
 };

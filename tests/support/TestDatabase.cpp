@@ -1,1 +1,161 @@
 #include "TestDatabase.h"
+
+#include "OracleQuery.h"
+#include "OracleSession.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+const char* const HowToRun =
+    "No private PostgreSQL cluster: PGHOST, PGPORT, PGUSER and PGPASSWORD are not set. Run the database tests "
+    "through `bash scripts/test.sh` or, in the build folder, `pg_virtualenv ctest`.";
+
+[[noreturn]] void FailTest(const QString& message)
+{
+    ADD_FAILURE() << message.toStdString();
+    throw std::runtime_error(message.toStdString());
+}
+
+QString RandomText(int length, const char* alphabet)
+{
+    const int size = int(qstrlen(alphabet));
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(size)]);
+    return text;
+}
+
+// The cluster's superuser, who makes and drops the databases of the tests.
+class AdminConnection {
+public:
+    AdminConnection() : FName(QStringLiteral("test-admin-") + RandomText(12, "abcdefghijklmnopqrstuvwxyz0123456789"))
+    {
+        for (const char* variable : {"PGHOST", "PGPORT", "PGUSER", "PGPASSWORD"}) {
+            if (qEnvironmentVariableIsEmpty(variable))
+                FailTest(QString::fromLatin1(HowToRun));
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FName);
+        db.setHostName(qEnvironmentVariable("PGHOST"));
+        db.setPort(qEnvironmentVariable("PGPORT").toInt());
+        db.setUserName(qEnvironmentVariable("PGUSER"));
+        db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+        db.setDatabaseName(QStringLiteral("postgres"));
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(FName);
+            FailTest(QStringLiteral("Cannot reach the private PostgreSQL cluster: %1\n%2").arg(text, QString::fromLatin1(HowToRun)));
+        }
+    }
+    ~AdminConnection()
+    {
+        QSqlDatabase::database(FName, false).close();
+        QSqlDatabase::removeDatabase(FName);
+    }
+    AdminConnection(const AdminConnection&) = delete;
+    AdminConnection& operator=(const AdminConnection&) = delete;
+
+    QString Run(const QString& sql) const
+    {
+        QSqlQuery query(QSqlDatabase::database(FName, false));
+        return query.exec(sql) ? QString() : query.lastError().text();
+    }
+
+private:
+    QString FName;
+};
+
+}  // namespace
+
+TestDatabase::TestDatabase(const QString& purpose)
+{
+    const QString base = QStringLiteral("tarvel_%1_%2").arg(purpose.toLower(), RandomText(10, "abcdefghijklmnopqrstuvwxyz0123456789"));
+    FDatabase = base;
+    FUser = base + QStringLiteral("_user");
+    FPassword = RandomText(24, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    const AdminConnection admin;
+    QString error = admin.Run(QStringLiteral("create role %1 login password '%2'").arg(FUser, FPassword));
+    if (error.isEmpty())
+        error = admin.Run(QStringLiteral("create database %1 owner %2 encoding 'WIN1251' lc_collate 'C' lc_ctype 'C' template template0")
+                              .arg(FDatabase, FUser));
+    if (!error.isEmpty()) {
+        admin.Run(QStringLiteral("drop role if exists %1").arg(FUser));
+        FailTest(QStringLiteral("Cannot create the test database %1: %2").arg(FDatabase, error));
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    try {
+        const AdminConnection admin;
+        admin.Run(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = '%1' and pid <> pg_backend_pid()")
+                      .arg(FDatabase));
+        const QString dropped = admin.Run(QStringLiteral("drop database if exists %1 with (force)").arg(FDatabase));
+        const QString roleDropped = admin.Run(QStringLiteral("drop role if exists %1").arg(FUser));
+        if (!dropped.isEmpty() || !roleDropped.isEmpty())
+            ADD_FAILURE() << "Cannot drop the test database " << FDatabase.toStdString() << ": "
+                          << (dropped + roleDropped).toStdString();
+    } catch (const std::exception&) {
+        // The failure was reported when the cluster could not be reached.
+    }
+}
+
+QString TestDatabase::ConnectString() const
+{
+    const QString host = qEnvironmentVariable("PGHOST");
+    return QStringLiteral("postgresql://%1:%2/%3")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(host)), qEnvironmentVariable("PGPORT"), FDatabase);
+}
+
+QString TestDatabase::UserName() const
+{
+    return FUser;
+}
+
+QString TestDatabase::Password() const
+{
+    return FPassword;
+}
+
+void TestDatabase::LogOn(TOracleSession& session) const
+{
+    session.LogonDatabase = ConnectString();
+    session.LogonUsername = FUser;
+    session.LogonPassword = FPassword;
+    session.LogOn();
+}
+
+QStringList AccessControlStatements()
+{
+    QFile file(QStringLiteral(TARVEL_TEST_SUPPORT_DIR "/AccessControlTables.sql"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        FailTest(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    QStringList statements;
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed() == QLatin1String(";")) {
+            statements << lines.join(QLatin1Char('\n'));
+            lines.clear();
+        } else if (!line.startsWith(QLatin1String("--")) && !line.trimmed().isEmpty()) {
+            lines << line;
+        }
+    }
+    return statements;
+}
+
+void CreateAccessControlTables(TOracleSession& session)
+{
+    TOracleQuery query(nullptr, &session);
+    for (const QString& statement : AccessControlStatements()) {
+        query.SQL = statement.split(QLatin1Char('\n'));
+        query.Execute();
+    }
+}

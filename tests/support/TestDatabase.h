@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TOracleSession;
 
@@ -31,3 +32,6 @@ private:
 // Creates the access-control tables (CLITAB, CLITYPES, LOGTAB, DBCMDS, PERSONNEL, DEPARTMENT,
 // PROFESSION, AlienOrg, sequence SEQ_DEPJOB) through the database layer, in the Oracle dialect.
 void CreateAccessControlTables(TOracleSession& session);
+
+// The statements of the access-control fixture (tests/support/AccessControlTables.sql), one per entry.
+QStringList AccessControlStatements();
