@@ -14,13 +14,8 @@ const QString kLostCard = QStringLiteral("Карта утеряна (неисп�
 
 QString Text(const TOracleDataSet& data, const QString& field) { return data.FieldByName(field).AsString(); }
 
-// The card code's decimal digits, empty when NULL. Read as a 64-bit integer, so that a code of
-// 2^31 or more keeps all its digits instead of a float's exponent form.
-QString CardCodeText(const TOracleDataSet& data)
-{
-    const TField code = data.FieldByName(QStringLiteral("CODE"));
-    return code.IsNull() ? QString() : QString::number(code.AsLargeInt());
-}
+// The card code's decimal digits (all of them, also beyond 32 bits), empty when NULL.
+QString CardCodeText(const TOracleDataSet& data) { return Text(data, QStringLiteral("CODE")); }
 
 QString FullName(const TOracleDataSet& data)
 {
@@ -89,7 +84,8 @@ void TFSVardo::ClearDiagnosticsLists()
 
 void TFSVardo::AddIntegerNumber(const QString& number, const QString& description)
 {
-    FListTNFirst.insert(number, ListTN.size());  // only when new: ChList is always asked first
+    if (!FListTNFirst.contains(number))  // the first index of a value is the one ChList gives
+        FListTNFirst.insert(number, ListTN.size());
     ListTN.append(number);
     ListF.append(description);
 }

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// Readable report lines in failure messages.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 const QString kNumbersHeading = QStringLiteral("Результаты проверки на дублирование табельных номеров");
@@ -286,7 +289,7 @@ TEST_F(Diagnostics, SavedReportProposesItsHeadingAsFileName)
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             proposal = dialog->selectedFiles().value(0);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
         });
         window.BBSave->click();
     }));
@@ -313,13 +316,13 @@ TEST_F(Diagnostics, DatabaseErrorShowsItsTextAndNoReportAndTheBarStays)
 TEST_F(Diagnostics, ErrorInTheCardCodeCheckKeepsTheWorkListsAndShowsNoReport)
 {
     // CODE of a row of type 0 cannot be computed: check 1 (types 1 and 4) reads well, check 2 fails.
-    Db.Execute(QStringLiteral("alter table CLITAB rename to CLITAB_ROWS"));
-    Db.Execute(QStringLiteral("create view CLITAB as select N, F_NAME, S_NAME, M_NAME, DEPAR, NUMBER_, "
-                              "CODE / CLI_KIND as CODE, NUM_KD, CLI_KIND from CLITAB_ROWS"));
     Db.Insert({"7", "Азов", 5, "5"});
     Db.Insert({"07", "Буров", 6, "6"});
     Db.Insert({"12a", "Ветров", 7, "7"});
     Db.Insert({"8", "Громов", 8, "8", 0});
+    Db.Execute(QStringLiteral("alter table CLITAB rename to CLITAB_ROWS"));
+    Db.Execute(QStringLiteral("create view CLITAB as select N, F_NAME, S_NAME, M_NAME, DEPAR, NUMBER_, "
+                              "CODE / CLI_KIND as CODE, NUM_KD, CLI_KIND from CLITAB_ROWS"));
 
     EXPECT_FALSE(RunDiagnostics());
     ASSERT_EQ(Boxes.size(), 1u);
