@@ -2,12 +2,27 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <functional>
 
 namespace {
 
 using Re = QRegularExpression;
 constexpr auto CI = QRegularExpression::CaseInsensitiveOption;
 constexpr auto CIDot = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+
+// Replaces each match of the pattern by what the function makes of it.
+QString ReplaceEach(const QString& sql, const Re& pattern, const std::function<QString(const QRegularExpressionMatch&)>& with)
+{
+    QString out;
+    int last = 0;
+    auto it = pattern.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += sql.mid(last, m.capturedStart() - last) + with(m);
+        last = m.capturedEnd();
+    }
+    return out + sql.mid(last);
+}
 
 // String literals are lifted out while the statement is rewritten, so that no rule ever touches
 // the text inside quotes; each literal is replaced by a marker holding its index.
@@ -46,18 +61,11 @@ struct Literals {
     QString Restore(const QString& sql, bool emptyAsNull) const
     {
         static const Re marker(QStringLiteral("\x01(\\d+)\x02"));
-        QString out;
-        int last = 0;
-        auto it = marker.globalMatch(sql);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            out += sql.mid(last, m.capturedStart() - last);
+        return ReplaceEach(sql, marker, [&](const QRegularExpressionMatch& m) {
             const QString& literal = Texts.at(m.captured(1).toInt());
             // Oracle stores the empty text as NULL; PostgreSQL would keep an empty string.
-            out += (emptyAsNull && literal == QLatin1String("''")) ? QStringLiteral("NULL") : literal;
-            last = m.capturedEnd();
-        }
-        return out + sql.mid(last);
+            return (emptyAsNull && literal == QLatin1String("''")) ? QStringLiteral("NULL") : literal;
+        });
     }
 };
 
@@ -76,17 +84,11 @@ QString DdlTypes(QString sql)
     sql.replace(Re(QStringLiteral("\\bvarchar2\\b"), CI), QStringLiteral("varchar"));
     // Oracle's date carries the time of day to the second.
     static const Re dateColumn(QStringLiteral("\\b(\\w+)(\\s+)date\\b"), CI);
-    QString out;
-    int last = 0;
-    auto it = dateColumn.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
+    return ReplaceEach(sql, dateColumn, [](const QRegularExpressionMatch& m) {
         if (m.captured(1).compare(QLatin1String("default"), Qt::CaseInsensitive) == 0)
-            continue;
-        out += sql.mid(last, m.capturedStart() - last) + m.captured(1) + m.captured(2) + QStringLiteral("timestamp(0)");
-        last = m.capturedEnd();
-    }
-    return out + sql.mid(last);
+            return m.captured(0);
+        return m.captured(1) + m.captured(2) + QStringLiteral("timestamp(0)");
+    });
 }
 
 QString Sequences(QString sql)
@@ -106,21 +108,14 @@ QString RowIds(const QString& sql)
 {
     static const Re rowid(QStringLiteral("\\b(\\w+)\\.rowid\\b"), CI);
     static const Re clause(QStringLiteral("\\b(select|from|where|order|group|having|set|values|on)\\b"), CI);
-    QString out;
-    int last = 0;
-    auto it = rowid.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
+    return ReplaceEach(sql, rowid, [&](const QRegularExpressionMatch& m) {
         QString keyword;
         auto kit = clause.globalMatch(sql.left(m.capturedStart()));
         while (kit.hasNext())
             keyword = kit.next().captured(1).toLower();
         const QString address = m.captured(1) + QStringLiteral(".ctid::text");
-        out += sql.mid(last, m.capturedStart() - last)
-            + (keyword == QLatin1String("select") ? address + QStringLiteral(" as ROWID") : address);
-        last = m.capturedEnd();
-    }
-    return out + sql.mid(last);
+        return keyword == QLatin1String("select") ? address + QStringLiteral(" as ROWID") : address;
+    });
 }
 
 QStringList SplitTopLevel(const QString& text, const Re& separator)

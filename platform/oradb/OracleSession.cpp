@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <functional>
 
 namespace {
 
@@ -122,7 +123,24 @@ bool ChangesData(const QString& sql)
 
 // Oracle names a bind variable ":name"; Qt's positional "?" is bound in order instead, so the SQL
 // never depends on how the driver would read a colon (casts "::", the trigger's ":new").
-QString PositionalBinds(const QString& sql, const QVector<QPair<QString, QVariant>>& binds, QVector<QVariant>* values)
+// On PostgreSQL each parameter carries its declared type, so that the server can plan ":p is null"
+// or "coalesce(:p, 0)" as the Oracle server does.
+QString ParameterCast(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QStringLiteral("::bigint");
+    case QMetaType::Double:
+        return QStringLiteral("::numeric");
+    case QMetaType::QDateTime:
+        return QStringLiteral("::timestamp");
+    default:
+        return QStringLiteral("::text");
+    }
+}
+
+QString PositionalBinds(const QString& sql, const QVector<QPair<QString, QVariant>>& binds, bool typed,
+                        QVector<QVariant>* values)
 {
     QString out;
     out.reserve(sql.size());
@@ -163,6 +181,8 @@ QString PositionalBinds(const QString& sql, const QVector<QPair<QString, QVarian
             throw EOracleError(QStringLiteral("Not all variables bound: :%1 is not declared").arg(name));
         values->append(bind->second);
         out += QLatin1Char('?');
+        if (typed)
+            out += ParameterCast(bind->second);
         i = end - 1;
     }
     return out;
@@ -184,6 +204,21 @@ struct TOracleSession::Impl {
         QSqlQuery query(Database());
         if (!query.exec(sql))
             throw EOracleError(ServerText(query.lastError()));
+    }
+
+    // Undoes after a failed statement; the statement's own error is the one reported, so a failure
+    // here (a connection that is gone) is not.
+    void Abandon(const QString& sql)
+    {
+        QSqlQuery query(Database());
+        query.exec(sql);
+    }
+
+    void AbandonTransaction()
+    {
+        Open = false;
+        Changed = false;
+        Database().rollback();
     }
 
     void Begin()
@@ -369,11 +404,15 @@ TOracleSession::Result Fetch(QSqlQuery& query, bool fetchRows)
     return result;
 }
 
-TOracleSession::Result RunStatement(const QSqlDatabase& db, const QString& sql,
-                                    const QVector<QPair<QString, QVariant>>& binds, bool fetchRows)
+using Binds = QVector<QPair<QString, QVariant>>;
+
+// Runs one statement. On failure, onFailure runs while the statement is still prepared, so that the
+// driver's clean-up of it meets a transaction that is usable again.
+TOracleSession::Result RunStatement(const QSqlDatabase& db, const QString& sql, const Binds& binds, bool fetchRows,
+                                    bool typed, const std::function<void()>& onFailure = {})
 {
     QVector<QVariant> values;
-    const QString text = PositionalBinds(sql, binds, &values);
+    const QString text = PositionalBinds(sql, binds, typed, &values);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // Numbers arrive as their exact decimal text, so 38-digit integers survive.
@@ -387,21 +426,26 @@ TOracleSession::Result RunStatement(const QSqlDatabase& db, const QString& sql,
             query.addBindValue(value);
         ok = ok && query.exec();
     }
-    if (!ok)
-        throw EOracleError(ServerText(query.lastError()));
-    return Fetch(query, fetchRows);
+    try {
+        if (!ok)
+            throw EOracleError(ServerText(query.lastError()));
+        return Fetch(query, fetchRows);
+    } catch (const EOracleError&) {
+        if (onFailure)
+            onFailure();
+        throw;
+    }
 }
 
 }  // namespace
 
-TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, const QVector<QPair<QString, QVariant>>& binds,
-                                                        bool fetchRows)
+TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, const Binds& binds, bool fetchRows)
 {
     d->RequireConnected();
     const QSqlDatabase db = d->Database();
     const bool changes = ChangesData(sql) && !IsDdlStatement(sql);
     if (!d->Postgres) {
-        Result result = RunStatement(db, sql, binds, fetchRows);
+        Result result = RunStatement(db, sql, binds, fetchRows, false);
         d->Changed = d->Changed || changes;
         return result;
     }
@@ -411,41 +455,26 @@ TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, cons
         d->EndTransaction(true);
         Result result;
         for (const QString& statement : statements)
-            result = RunStatement(db, statement, binds, fetchRows);
+            result = RunStatement(db, statement, binds, fetchRows, true);
         return result;
     }
     const QString text = statements.join(QStringLiteral(";\n"));
     if (!d->Open) {
         if (!changes)
-            return RunStatement(db, text, binds, fetchRows);
+            return RunStatement(db, text, binds, fetchRows, true);
         // The first change opens the transaction; when it fails there is nothing else to keep.
         d->Begin();
-        try {
-            Result result = RunStatement(db, text, binds, fetchRows);
-            d->Changed = true;
-            return result;
-        } catch (const EOracleError&) {
-            try {
-                d->EndTransaction(false);
-            } catch (const EOracleError&) {
-            }
-            throw;
-        }
+        Result result = RunStatement(db, text, binds, fetchRows, true, [this] { d->AbandonTransaction(); });
+        d->Changed = true;
+        return result;
     }
     // Work is pending: a failure must undo only this statement, not the whole transaction.
     d->Run(QStringLiteral("savepoint oradb_statement"));
-    try {
-        Result result = RunStatement(db, text, binds, fetchRows);
-        d->Run(QStringLiteral("release savepoint oradb_statement"));
-        d->Changed = d->Changed || changes;
-        return result;
-    } catch (const EOracleError&) {
-        try {
-            d->Run(QStringLiteral("rollback to savepoint oradb_statement"));
-            d->Run(QStringLiteral("release savepoint oradb_statement"));
-        } catch (const EOracleError&) {
-            // The connection itself is gone: the statement's own error is the one to report.
-        }
-        throw;
-    }
+    Result result = RunStatement(db, text, binds, fetchRows, true, [this] {
+        d->Abandon(QStringLiteral("rollback to savepoint oradb_statement"));
+        d->Abandon(QStringLiteral("release savepoint oradb_statement"));
+    });
+    d->Run(QStringLiteral("release savepoint oradb_statement"));
+    d->Changed = d->Changed || changes;
+    return result;
 }

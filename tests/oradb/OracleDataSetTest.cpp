@@ -1,0 +1,280 @@
+#include "OracleDataSet.h"
+#include "OracleError.h"
+#include "OracleQuery.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OracleDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Db.LogOn(Session);
+        Exec(QStringLiteral("create table R (N number(*, 0), S varchar2(8), C char(6), A number(10, 2), D date, "
+                            "BIG number(*, 0))"));
+    }
+    void Exec(const QString& sql)
+    {
+        TOracleQuery q(nullptr, &Session);
+        q.SQL = sql.split(QLatin1Char('\n'));
+        q.Execute();
+    }
+    void Select(TOracleDataSet& ds, const QString& sql)
+    {
+        ds.Session = &Session;
+        ds.SQL = sql.split(QLatin1Char('\n'));
+        ds.Open();
+    }
+
+    TestDatabase Db{QStringLiteral("dataset")};
+    TOracleSession Session;
+};
+
+TEST_F(OracleDataSetTest, ReadingRules)
+{
+    Exec(QStringLiteral("insert into R values (1, 'ab  ', 'x', 2.6, timestamp '2004-01-01 10:20:30', "
+                        "12345678901234567890123456789012345678)"));
+    Exec(QStringLiteral("insert into R values (2, 'tab' || chr(9) || chr(13) || chr(10), null, -2.6, null, 2147483653)"));
+    Exec(QStringLiteral("insert into R (N) values (3)"));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, S, C, A, D, BIG from R order by N"));
+
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("C")).AsString(), QStringLiteral("x"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsInteger(), 3);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("A")).AsFloat(), 2.6);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("2.6"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), QDateTime(QDate(2004, 1, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsString(), QStringLiteral("12345678901234567890123456789012345678"));
+
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("tab"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsInteger(), -3);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsLargeInt(), Q_INT64_C(2147483653));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsInteger(), int(Q_INT64_C(2147483653) - Q_INT64_C(4294967296)));
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("C")).IsNull());
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("D")).AsDateTime().isValid());
+
+    ds.Next();
+    for (const char* column : {"S", "C", "A", "D", "BIG"}) {
+        const TField f = ds.FieldByName(QString::fromLatin1(column));
+        EXPECT_TRUE(f.IsNull()) << column;
+        EXPECT_EQ(f.AsString(), QString()) << column;
+        EXPECT_EQ(f.AsInteger(), 0) << column;
+        EXPECT_EQ(f.AsLargeInt(), 0) << column;
+    }
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("N")).IsNull());
+}
+
+TEST_F(OracleDataSetTest, CyrillicTextCountsCharacters)
+{
+    const QString full = QStringLiteral("ЖЁЛТЫЙЩЪ");  // eight letters, eight bytes in Windows-1251
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into R (N, S) values (:N, :S)");
+    insert.DeclareVariable(QStringLiteral("N"), otInteger);
+    insert.DeclareVariable(QStringLiteral("S"), otString);
+    insert.SetVariable(QStringLiteral("N"), 1);
+    insert.SetVariable(QStringLiteral("S"), full);
+    insert.Execute();
+    insert.SetVariable(QStringLiteral("N"), 2);
+    insert.SetVariable(QStringLiteral("S"), full + QStringLiteral("Я"));
+    try {
+        insert.Execute();
+        FAIL() << "nine characters fitted into eight";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("value too long for type character varying(8)")))
+            << e.Message().toStdString();
+    }
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select S from R"));
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), full);
+}
+
+TEST_F(OracleDataSetTest, VariablesPersistAndClearToNull)
+{
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into R (N, S, A, D, BIG) values (:pN, :pS, :pA, :pD, :pBig)");
+    insert.DeclareVariable(QStringLiteral("pN"), otInteger);
+    insert.DeclareVariable(QStringLiteral("pS"), otString);
+    insert.DeclareVariable(QStringLiteral("pA"), otFloat);
+    insert.DeclareVariable(QStringLiteral("pD"), otDate);
+    insert.DeclareVariable(QStringLiteral("PBIG"), otInteger);
+    insert.SetVariable(QStringLiteral("PN"), 1);  // names match without regard to case
+    insert.SetVariable(QStringLiteral("ps"), QStringLiteral("keep"));
+    insert.SetVariable(QStringLiteral("pA"), 1.25);
+    insert.SetVariable(QStringLiteral("pD"), QDate(2004, 1, 1));
+    insert.SetVariable(QStringLiteral("pBig"), Q_INT64_C(3000000000));
+    insert.Execute();
+    insert.SetVariable(QStringLiteral("pN"), 2);  // the others keep their values
+    insert.Execute();
+    insert.ClearVariables();
+    insert.Execute();  // every column NULL
+    insert.SetVariable(QStringLiteral("pN"), 4);
+    insert.SetVariable(QStringLiteral("pS"), QString());              // empty text: NULL
+    insert.SetVariable(QStringLiteral("pD"), QDateTime());            // zero date: NULL
+    insert.Execute();
+    insert.SetVariable(QStringLiteral("pN"), 5);
+    insert.SetVariable(QStringLiteral("pD"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    insert.Execute();
+    EXPECT_THROW(insert.SetVariable(QStringLiteral("pMissing"), 1), EOracleError);
+    EXPECT_THROW(insert.SetVariable(QStringLiteral("pN"), QStringLiteral("not a number")), EOracleError);
+
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, S, A, D, BIG from R order by N nulls first"));
+    ASSERT_EQ(ds.RecordCount(), 5);
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("N")).IsNull());
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("S")).IsNull());
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("D")).IsNull());
+    for (int n : {1, 2}) {
+        ds.Next();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), n);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("keep"));
+        EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("A")).AsFloat(), 1.25);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), QDate(2004, 1, 1).startOfDay());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsLargeInt(), Q_INT64_C(3000000000));
+    }
+    for (int n : {4, 5}) {
+        ds.Next();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), n);
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("S")).IsNull());
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("D")).IsNull());
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("A")).IsNull());
+    }
+}
+
+TEST_F(OracleDataSetTest, NullVariablesInExpressionsAndSelects)
+{
+    Exec(QStringLiteral("insert into R (N, S) values (1, 'a')"));
+    TOracleDataSet ds(nullptr, &Session);
+    ds.SQL << QStringLiteral("select coalesce(:pN, 7) X, count(*) C from R where S = :pS or :pS is null");
+    ds.DeclareVariable(QStringLiteral("pN"), otInteger);
+    ds.DeclareVariable(QStringLiteral("pS"), otString);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("X")).AsInteger(), 7);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("C")).AsInteger(), 1);
+    ds.Close();
+    ds.SetVariable(QStringLiteral("pS"), QStringLiteral("b"));
+    ds.SetVariable(QStringLiteral("pN"), 3);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("X")).AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("C")).AsInteger(), 0);
+
+    TOracleDataSet undeclared(nullptr, &Session);
+    undeclared.SQL << QStringLiteral("select N from R where N = :nobody");
+    EXPECT_THROW(undeclared.Open(), EOracleError);
+}
+
+TEST_F(OracleDataSetTest, WalksRowsAndNamesColumnsInUpperCase)
+{
+    for (int n = 1; n <= 3; ++n)
+        Exec(QStringLiteral("insert into R (N) values (%1)").arg(n));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, N * 10 as nv, r.ROWID from R r order by N"));
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.FieldCount(), 3);
+    EXPECT_TRUE(ds.HasField(QStringLiteral("ROWID")));
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("rowid")).AsString().isEmpty());
+    QList<int> seen;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        seen << ds.FieldByName(QStringLiteral("NV")).AsInteger();
+    EXPECT_EQ(seen, (QList<int>{10, 20, 30}));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).FieldName(), QStringLiteral("N"));
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("MISSING")), EOracleError);
+    ds.Close();
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+
+    TOracleDataSet empty;
+    Select(empty, QStringLiteral("select S from R where N < 0"));
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_EQ(empty.FieldByName(QStringLiteral("S")).AsString(), QString());
+    EXPECT_EQ(empty.FieldByName(QStringLiteral("S")).AsInteger(), 0);
+}
+
+TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
+{
+    Exec(QStringLiteral("insert into R (N, S, A) values (1, 'Bb', 1.5)"));
+    Exec(QStringLiteral("insert into R (N, S, A) values (2, 'aa  ', 3)"));
+    Exec(QStringLiteral("insert into R (N, S, A) values (3, 'aa', 3.00)"));
+    Exec(QStringLiteral("insert into R (N, S, A) values (4, 'cc', null)"));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, S, A from R order by N"));
+    struct Case {
+        const char* Field;
+        QVariant Value;
+        int Row;  // N of the row found, 0 for none
+    };
+    const Case cases[] = {
+        {"S", QStringLiteral("aa"), 2},      {"S", QStringLiteral("aa "), 2}, {"S", QStringLiteral("AA"), 0},
+        {"S", QStringLiteral("bb"), 0},      {"S", QStringLiteral("Bb"), 1},  {"A", 3, 2},
+        {"A", 3.0, 2},                       {"A", QStringLiteral("3"), 2},   {"A", 1.5, 1},
+        {"A", 2, 0},                         {"N", Q_INT64_C(4), 4},          {"s", QStringLiteral("cc"), 4},
+        {"A", QVariant(), 0},
+    };
+    for (const Case& c : cases) {
+        ds.First();
+        ds.Next();  // somewhere in the middle, to see that a miss stays put
+        const bool found = ds.Locate(QString::fromLatin1(c.Field), c.Value);
+        EXPECT_EQ(found, c.Row != 0) << c.Field << " " << c.Value.toString().toStdString();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), found ? c.Row : 2)
+            << c.Field << " " << c.Value.toString().toStdString();
+    }
+    EXPECT_THROW(ds.Locate(QStringLiteral("MISSING"), 1), EOracleError);
+}
+
+TEST_F(OracleDataSetTest, OuterJoinKeepsRowsWithoutMatch)
+{
+    Exec(QStringLiteral("create table CLITAB (N number(*,0), CODE number(*,0), NUMBER_ varchar2(32), NUM_KD varchar2(8), "
+                        "F_NAME varchar2(64), S_NAME varchar2(64), M_NAME varchar2(64), CLI_KIND number(*,0), "
+                        "COD_DEP number(*,0), COD_JOB number(*,0), COD_BRIG number(*,0))"));
+    Exec(QStringLiteral("create table DEPARTM (CODE number(*,0), NAIM_K varchar2(64))"));
+    Exec(QStringLiteral("create table JOBS (CODE number(*,0), NAIM_K varchar2(64))"));
+    Exec(QStringLiteral("insert into DEPARTM values (10, 'Цех')"));
+    Exec(QStringLiteral("insert into JOBS values (20, 'Токарь')"));
+    Exec(QStringLiteral("insert into CLITAB (N, NUMBER_, F_NAME, CLI_KIND, COD_DEP, COD_JOB) values (1, '001', 'A', 1, 10, 20)"));
+    Exec(QStringLiteral("insert into CLITAB (N, NUMBER_, F_NAME, CLI_KIND, COD_DEP, COD_JOB) values (2, '002', 'B', 4, 99, null)"));
+    Exec(QStringLiteral("insert into CLITAB (N, NUMBER_, F_NAME, CLI_KIND, COD_DEP, COD_JOB) values (3, '003', 'C', 2, 10, 20)"));
+    Exec(QStringLiteral("insert into CLITAB (N, NUMBER_, F_NAME, CLI_KIND, COD_DEP, COD_JOB) values (4, '004', 'D', 0, 10, 20)"));
+    const QStringList head{QStringLiteral("select N, c.CODE, c.NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME,"),
+                           QStringLiteral("CLI_KIND, td.NAIM_K DEP, tj.NAIM_K JOB, c.COD_DEP, c.COD_JOB, c.COD_BRIG"),
+                           QStringLiteral("from CLITAB c, DEPARTM td, JOBS tj"), QStringLiteral("where td.CODE(+) = c.COD_DEP"),
+                           QStringLiteral("and tj.CODE(+) = c.COD_JOB")};
+    struct Case {
+        const char* KindLine;
+        QStringList Numbers;
+    };
+    for (const Case& c : {Case{"and CLI_KIND in (1,4)", {"001", "002"}}, Case{"and CLI_KIND > 0", {"001", "002", "003"}}}) {
+        TOracleDataSet ds(nullptr, &Session);
+        ds.SQL = head;
+        ds.SQL << QString::fromLatin1(c.KindLine) << QStringLiteral("order by NUMBER_");
+        ds.Open();
+        QStringList numbers;
+        for (; !ds.Eof(); ds.Next())
+            numbers << ds.FieldByName(QStringLiteral("NUMBER_")).AsString();
+        EXPECT_EQ(numbers, c.Numbers) << c.KindLine;
+        ASSERT_TRUE(ds.Locate(QStringLiteral("NUMBER_"), QStringLiteral("002")));
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("DEP")).IsNull());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("JOB")).AsString(), QString());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("COD_DEP")).AsInteger(), 99);
+        ASSERT_TRUE(ds.Locate(QStringLiteral("NUMBER_"), QStringLiteral("001")));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("DEP")).AsString(), QStringLiteral("Цех"));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("JOB")).AsString(), QStringLiteral("Токарь"));
+    }
+}
+
+TEST_F(OracleDataSetTest, EmptyLiteralStoresNull)
+{
+    Exec(QStringLiteral("insert into R (N, S) values (1, '')"));
+    Exec(QStringLiteral("insert into R (N, S) values (2, 'x')"));
+    Exec(QStringLiteral("update R set S = '' where N = 2"));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select count(*) C from R where S is null"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("C")).AsInteger(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+#include "OracleDataSet.h"
+#include "OracleError.h"
+#include "OracleQuery.h"
+#include "TestDatabase.h"
+
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One database with a small table T, the session under test and a second session that sees only
+// what is committed.
+class OracleSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Db.LogOn(Session);
+        Db.LogOn(Observer);
+        Exec(QStringLiteral("create table T (N number(*, 0) primary key, S varchar2(8))"));
+    }
+
+    void Exec(const QString& sql) { Exec(Session, sql); }
+    static void Exec(TOracleSession& session, const QString& sql)
+    {
+        TOracleQuery q(nullptr, &session);
+        q.SQL = sql.split(QLatin1Char('\n'));
+        q.Execute();
+    }
+    // Rows of T that another session sees: the committed ones.
+    int CommittedRows()
+    {
+        TOracleDataSet ds(nullptr, &Observer);
+        ds.SQL << QStringLiteral("select count(*) C from T");
+        ds.Open();
+        return ds.FieldByName(QStringLiteral("C")).AsInteger();
+    }
+
+    TestDatabase Db{QStringLiteral("session")};
+    TOracleSession Session;
+    TOracleSession Observer;
+};
+
+TEST_F(OracleSessionTest, FailedInsertUndoesOnlyItself)
+{
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    Exec(QStringLiteral("insert into T values (2, 'b')"));
+    try {
+        Exec(QStringLiteral("insert into T values (1, 'again')"));
+        FAIL() << "a duplicate key was accepted";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("duplicate key"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(Session.InTransaction());
+    Exec(QStringLiteral("insert into T values (3, 'c')"));
+    EXPECT_EQ(CommittedRows(), 0);
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 3);
+}
+
+TEST_F(OracleSessionTest, FailedSelectUndoesOnlyItself)
+{
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    TOracleDataSet ds(nullptr, &Session);
+    ds.SQL << QStringLiteral("select * from NO_SUCH_TABLE");
+    try {
+        ds.Open();
+        FAIL() << "a select on a missing table succeeded";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("no_such_table"))) << e.Message().toStdString();
+    }
+    Exec(QStringLiteral("insert into T values (2, 'b')"));
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 2);
+}
+
+TEST_F(OracleSessionTest, FailedFirstChangeLeavesNoTransaction)
+{
+    EXPECT_THROW(Exec(QStringLiteral("insert into T values (1, 'much too long')")), EOracleError);
+    EXPECT_FALSE(Session.InTransaction());
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 1);
+}
+
+TEST_F(OracleSessionTest, DdlCommitsPendingWorkFailedOrNot)
+{
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    Exec(QStringLiteral("create table U (N number(*, 0))"));
+    EXPECT_FALSE(Session.InTransaction());
+    Session.Rollback();
+    EXPECT_EQ(CommittedRows(), 1);
+
+    Exec(QStringLiteral("insert into T values (2, 'b')"));
+    EXPECT_THROW(Exec(QStringLiteral("create table U (N number(*, 0))")), EOracleError);
+    Session.Rollback();
+    EXPECT_EQ(CommittedRows(), 2);
+}
+
+TEST_F(OracleSessionTest, InTransactionFollowsChangesAndReadWrite)
+{
+    EXPECT_FALSE(Session.InTransaction());
+    TOracleDataSet ds(nullptr, &Session);
+    ds.SQL << QStringLiteral("select N from T");
+    ds.Open();
+    EXPECT_FALSE(Session.InTransaction());
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    EXPECT_TRUE(Session.InTransaction());
+    Session.Rollback();
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_EQ(CommittedRows(), 0);
+
+    Session.SetTransaction(tmReadWrite);
+    EXPECT_TRUE(Session.InTransaction());
+    Exec(QStringLiteral("insert into T values (2, 'b')"));
+    Session.Commit();
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_EQ(CommittedRows(), 1);
+}
+
+TEST_F(OracleSessionTest, LogOffAndDestructionCommitPendingWork)
+{
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    Session.LogOff();
+    EXPECT_FALSE(Session.Connected());
+    EXPECT_EQ(CommittedRows(), 1);
+    {
+        TOracleSession scoped;
+        Db.LogOn(scoped);
+        Exec(scoped, QStringLiteral("insert into T values (2, 'b')"));
+    }
+    EXPECT_EQ(CommittedRows(), 2);
+    Session.SetConnected(true);
+    EXPECT_TRUE(Session.Connected());
+    Session.SetConnected(false);
+    EXPECT_FALSE(Session.Connected());
+}
+
+TEST_F(OracleSessionTest, TerminatedBackendRaisesTheServerText)
+{
+    Exec(QStringLiteral("insert into T values (1, 'lost')"));
+    Exec(Observer, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> pg_backend_pid()"));
+    try {
+        Exec(QStringLiteral("insert into T values (2, 'b')"));
+        FAIL() << "a statement on a terminated connection succeeded";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("terminating connection"))
+                    || e.Message().contains(QStringLiteral("server closed the connection")))
+            << e.Message().toStdString();
+    }
+    EXPECT_THROW(Session.Commit(), EOracleError);
+    try {
+        Session.LogOff();
+    } catch (const EOracleError&) {
+    }
+    EXPECT_FALSE(Session.Connected());
+    Db.LogOn(Observer);
+    EXPECT_EQ(CommittedRows(), 0);
+}
+
+TEST_F(OracleSessionTest, StatementsNeedALoggedOnSession)
+{
+    Session.LogOff();
+    EXPECT_THROW(Exec(QStringLiteral("select 1 from DUAL")), EOracleError);
+    TOracleQuery orphan;
+    orphan.SQL << QStringLiteral("select 1 from DUAL");
+    EXPECT_THROW(orphan.Execute(), EOracleError);
+}
+
+TEST_F(OracleSessionTest, SequenceTriggerReplacesTheGivenKey)
+{
+    Exec(QStringLiteral("create sequence SEQ"));
+    Exec(QStringLiteral("create or replace trigger TR_X\nBEFORE INSERT on T\nFOR EACH ROW\nBEGIN\n"
+                        " select SEQ.NEXTVAL into :new.N from DUAL;\nEND;"));
+    Exec(QStringLiteral("insert into T (N, S) values (999, 'a')"));
+    Exec(QStringLiteral("insert into T (N, S) values (999, 'b')"));
+    TOracleDataSet ds(nullptr, &Session);
+    ds.SQL << QStringLiteral("select N, S from T order by N");
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 1);
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    // The script runs it twice: the trigger is replaced, not refused.
+    EXPECT_NO_THROW(Exec(QStringLiteral("create or replace trigger TR_X\nBEFORE INSERT on T\nFOR EACH ROW\nBEGIN\n"
+                                        " select SEQ.NEXTVAL into :new.N from DUAL;\nEND;")));
+}
+
+TEST(OracleLogOn, WithoutTheOracleDriverFailsClearly)
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
+        GTEST_SKIP() << "Qt's Oracle driver is installed here";
+    TOracleSession session;
+    session.LogonDatabase = QStringLiteral("dbhost:1521/ORCL");
+    session.LogonUsername = QStringLiteral("vardo");
+    try {
+        session.LogOn();
+        FAIL() << "logged on without a driver";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.Message().toStdString(),
+                  "Cannot log on to \"dbhost:1521/ORCL\": the database driver QOCI of Qt is not installed");
+    }
+    EXPECT_FALSE(session.Connected());
+}
+
+TEST(OracleLogOn, WrongPasswordRaisesTheServerText)
+{
+    TestDatabase db(QStringLiteral("logon"));
+    TOracleSession session;
+    session.LogonDatabase = db.ConnectString();
+    session.LogonUsername = db.UserName();
+    session.LogonPassword = QStringLiteral("wrong");
+    try {
+        session.LogOn();
+        FAIL() << "logged on with a wrong password";
+    } catch (const EOracleError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("password authentication failed"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(session.Connected());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the hourglass goes when the logon fails
+    session.LogonPassword = db.Password();
+    session.LogOn();
+    EXPECT_TRUE(session.Connected());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(OracleLogOn, ConnectStringForms)
+{
+    TestDatabase db(QStringLiteral("connect"));
+    TOracleSession probe;
+    db.LogOn(probe);
+    TOracleDataSet ds(nullptr, &probe);
+    ds.SQL << QStringLiteral("select setting S from pg_settings where name = 'unix_socket_directories'");
+    ds.Open();
+    const QString socketDir = ds.FieldByName(QStringLiteral("S")).AsString().section(QLatin1Char(','), 0, 0).trimmed();
+    const QString port = qEnvironmentVariable("PGPORT");
+    const QString name = db.ConnectString().section(QLatin1Char('/'), -1);
+    const QString encodedDir = QString::fromLatin1(QUrl::toPercentEncoding(socketDir));
+    const QStringList forms{
+        QStringLiteral("postgresql://localhost:%1/%2").arg(port, name),
+        QStringLiteral("postgresql:///%1?host=%2&port=%3").arg(name, socketDir, port),
+        QStringLiteral("postgresql:///%1?host=%2&port=%3").arg(name, encodedDir, port),
+        QStringLiteral("postgresql://%1:%2/%3").arg(encodedDir, port, name),
+    };
+    for (const QString& form : forms) {
+        TOracleSession session;
+        session.LogonDatabase = form;
+        session.LogonUsername = db.UserName();
+        session.LogonPassword = db.Password();
+        EXPECT_NO_THROW(session.LogOn()) << form.toStdString();
+        EXPECT_TRUE(session.Connected()) << form.toStdString();
+    }
+    for (const QString& bad : {QStringLiteral("postgresql://localhost:99999/x"), QStringLiteral("postgresql://localhost:5432/")}) {
+        TOracleSession session;
+        session.LogonDatabase = bad;
+        EXPECT_THROW(session.LogOn(), EOracleError) << bad.toStdString();
+        EXPECT_FALSE(session.Connected());
+    }
+}
+
+TEST(OracleFixture, AccessControlTablesHoldLargeCardCodes)
+{
+    TestDatabase db(QStringLiteral("vardo"));
+    TOracleSession session;
+    db.LogOn(session);
+    CreateAccessControlTables(session);
+    TOracleQuery insert(nullptr, &session);
+    insert.SQL << QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, CLI_KIND) values (:N, :CODE, '17', 'FFFFFFFF', 'Иванов', 1)");
+    insert.DeclareVariable(QStringLiteral("N"), otInteger);
+    insert.DeclareVariable(QStringLiteral("CODE"), otInteger);
+    insert.SetVariable(QStringLiteral("N"), 1);
+    insert.SetVariable(QStringLiteral("CODE"), Q_INT64_C(4294967295));
+    insert.Execute();
+    TOracleDataSet ds(nullptr, &session);
+    ds.SQL << QStringLiteral("select CODE, NUM_KD, F_NAME from CLITAB");
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE")).AsLargeInt(), Q_INT64_C(4294967295));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("F_NAME")).AsString(), QStringLiteral("Иванов"));
+
+    TOracleDataSet seq(nullptr, &session);
+    seq.SQL << QStringLiteral("select SEQ_DEPJOB.NEXTVAL NV from DUAL");
+    seq.Open();
+    EXPECT_EQ(seq.FieldByName(QStringLiteral("NV")).AsInteger(), 1);
+    seq.Close();
+    seq.Open();
+    EXPECT_EQ(seq.FieldByName(QStringLiteral("nv")).AsInteger(), 2);
+
+    for (const char* table : {"CLITYPES", "LOGTAB", "DBCMDS", "PERSONNEL", "DEPARTMENT", "PROFESSION", "AlienOrg"}) {
+        TOracleDataSet t(nullptr, &session);
+        t.SQL << QStringLiteral("select * from %1").arg(QLatin1String(table));
+        EXPECT_NO_THROW(t.Open()) << table;
+    }
+}
+
+}  // namespace
