@@ -18,7 +18,9 @@ public:
 
     // Creates the file, section or key as needed and keeps every other line as it was. The file
     // is replaced through a temporary file in the same folder, so it is never left half written.
-    // Raises Exception("Unable to write to " + full path) when it cannot be written.
+    // Raises Exception("Unable to write to " + full path) when it cannot be written, and likewise
+    // refuses a value or name that would not stay on its own line (a line break, a "=" in the key,
+    // a "]" in the section, an empty key); the file is then left as it was.
     void WriteString(const QString& section, const QString& key, const QString& value);
 
 private:

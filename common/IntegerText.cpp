@@ -5,35 +5,41 @@
 namespace {
 
 // Only ASCII digits count; QChar::isDigit would also take digits of other scripts.
-int DecimalDigit(QChar c)
+int DigitValue(QChar c, int base)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : -1;
-}
-
-int HexDigit(QChar c)
-{
-    const int decimal = DecimalDigit(c);
-    if (decimal >= 0)
-        return decimal;
     const char16_t lower = c.toLower().unicode();
-    return (lower >= u'a' && lower <= u'f') ? lower - u'a' + 10 : -1;
+    int value = -1;
+    if (lower >= u'0' && lower <= u'9')
+        value = lower - u'0';
+    else if (lower >= u'a' && lower <= u'f')
+        value = lower - u'a' + 10;
+    return value < base ? value : -1;
 }
 
-std::optional<qint32> ReadHex(QStringView digits)
+// The digits' value, or nothing when a character is not a digit or the value passes the limit.
+std::optional<quint64> ReadDigits(QStringView digits, int base, quint64 limit)
 {
     if (digits.isEmpty())
         return std::nullopt;
     quint64 value = 0;
     for (QChar c : digits) {
-        const int digit = HexDigit(c);
+        const int digit = DigitValue(c, base);
         if (digit < 0)
             return std::nullopt;
-        value = value * 16 + digit;
-        if (value > std::numeric_limits<quint32>::max())
+        value = value * base + digit;
+        if (value > limit)
             return std::nullopt;
     }
+    return value;
+}
+
+std::optional<qint32> ReadHex(QStringView digits)
+{
+    const std::optional<quint64> value = ReadDigits(digits, 16, std::numeric_limits<quint32>::max());
+    if (!value)
+        return std::nullopt;
     // Eight hex digits cover the whole 32-bit pattern: FFFFFFFF is -1.
-    return static_cast<qint32>(static_cast<quint32>(value));
+    return static_cast<qint32>(static_cast<quint32>(*value));
 }
 
 std::optional<qint32> ReadDecimal(QStringView text)
@@ -43,20 +49,12 @@ std::optional<qint32> ReadDecimal(QStringView text)
         negative = text.front() == QLatin1Char('-');
         text = text.mid(1);
     }
-    if (text.isEmpty())
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint32>::max()) + 1
+                                   : quint64(std::numeric_limits<qint32>::max());
+    const std::optional<quint64> value = ReadDigits(text, 10, limit);
+    if (!value)
         return std::nullopt;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<qint32>::min())
-                                  : qint64(std::numeric_limits<qint32>::max());
-    qint64 value = 0;
-    for (QChar c : text) {
-        const int digit = DecimalDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 10 + digit;
-        if (value > limit)
-            return std::nullopt;
-    }
-    return static_cast<qint32>(negative ? -value : value);
+    return static_cast<qint32>(negative ? -qint64(*value) : qint64(*value));
 }
 
 } // namespace
