@@ -2,6 +2,7 @@
 // the number of card holders. Run it by hand under the private cluster, for example:
 //   cd build && pg_virtualenv -o max_connections=300 tests/firsync_diagnostics_benchmark/firsync_diagnostics_benchmark
 #include "DiagnosticsFixture.h"
+#include "ErrList.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ double SecondsForDiagnostics(DiagnosticsWindow& db, int count)
     const QStringList report = db.Window().DiagnosticsReport();
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("%7d card holders: %6.3f s, %lld report lines\n", count, seconds, qlonglong(report.size()));
+    std::fflush(stdout);
     return seconds;
 }
 
@@ -46,6 +48,17 @@ TEST(DiagnosticsBenchmark, TimeGrowsLinearly)
     DiagnosticsWindow db;
     TypeList = QStringLiteral("1,4");
     SecondsForDiagnostics(db, 20000);  // warms the server's caches
+
+    // Putting a report into the report window, which the button's handler does after the checks.
+    for (const int lines : {5000, 10000, 20000}) {
+        QElapsedTimer timer;
+        timer.start();
+        TFErrList window(&db.Window());
+        for (int i = 0; i < lines; ++i)
+            window.AddLine(QStringLiteral("    Surname Name Patronymic (Department 1), код карты 1 (1 hex)"));
+        std::printf("%7d lines into the report window: %6.3f s\n", lines, timer.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+    }
     const double half = SecondsForDiagnostics(db, 100000);
     const double full = SecondsForDiagnostics(db, 200000);
     std::printf("ratio 200,000 / 100,000: %.2f (linear: about 2, the scanning search: about 4)\n", full / half);
