@@ -56,8 +56,7 @@ void TFSVardo::BDiagnozClick()
     const QStringList report = DiagnosticsReport();
     {
         const std::unique_ptr<TFErrList> window(FErrList = new TFErrList(this));
-        for (const QString& line : report)
-            window->AddLine(line);
+        window->AddLines(report);
         window->exec();
     }
     PBar1->setValue(0);

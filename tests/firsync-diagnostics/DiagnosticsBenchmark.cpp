@@ -50,12 +50,11 @@ TEST(DiagnosticsBenchmark, TimeGrowsLinearly)
     SecondsForDiagnostics(db, 20000);  // warms the server's caches
 
     // Putting a report into the report window, which the button's handler does after the checks.
-    for (const int lines : {5000, 10000, 20000}) {
+    for (const int lines : {100000, 200000, 450000}) {
         QElapsedTimer timer;
         timer.start();
         TFErrList window(&db.Window());
-        for (int i = 0; i < lines; ++i)
-            window.AddLine(QStringLiteral("    Surname Name Patronymic (Department 1), код карты 1 (1 hex)"));
+        window.AddLines(QStringList(lines, QStringLiteral("    Surname Name Patronymic (Department 1), код карты 1 (1 hex)")));
         std::printf("%7d lines into the report window: %6.3f s\n", lines, timer.nsecsElapsed() / 1e9);
         std::fflush(stdout);
     }
