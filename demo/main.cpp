@@ -4,7 +4,7 @@
 #include "IniFile.h"
 #include "OracleSession.h"
 #include "SampleData.h"
-#include "Scrambler.h"
+#include "LogonSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -17,9 +17,7 @@ struct Logon {
 
 void WriteLogon(TIniFile& ini, const QString& section, const Logon& logon)
 {
-    ini.WriteString(section, QStringLiteral("Database"), logon.Database);
-    ini.WriteString(section, QStringLiteral("UserName"), logon.UserName);
-    ini.WriteString(section, QStringLiteral("Password"), XorEncode(logon.Password));
+    WriteLogonSection(ini, section, logon.Database, logon.UserName, logon.Password);
 }
 
 int Usage()

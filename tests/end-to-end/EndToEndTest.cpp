@@ -12,7 +12,6 @@
 #include "Param.h"
 #include "SVardo.h"
 #include "SampleData.h"
-#include "Scrambler.h"
 #include "TestDatabase.h"
 
 #include <QComboBox>
@@ -83,13 +82,6 @@ protected:
     }
 
     static QString SettingsPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Tarvel.INI"); }
-
-    static void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& db)
-    {
-        ini.WriteString(section, QStringLiteral("Database"), db.ConnectString());
-        ini.WriteString(section, QStringLiteral("UserName"), db.UserName());
-        ini.WriteString(section, QStringLiteral("Password"), XorEncode(db.Password()));
-    }
 
     // Takes the boxes shown since the last call.
     QStringList TakeBoxes()

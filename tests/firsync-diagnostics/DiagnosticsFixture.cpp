@@ -2,20 +2,9 @@
 
 #include "IniFile.h"
 #include "OracleQuery.h"
-#include "Scrambler.h"
 
 #include <QFile>
 
-namespace {
-
-void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database)
-{
-    ini.WriteString(section, QStringLiteral("Database"), database.ConnectString());
-    ini.WriteString(section, QStringLiteral("UserName"), database.UserName());
-    ini.WriteString(section, QStringLiteral("Password"), XorEncode(database.Password()));
-}
-
-}  // namespace
 
 DiagnosticsWindow::DiagnosticsWindow()
 {

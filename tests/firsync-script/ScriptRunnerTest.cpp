@@ -5,7 +5,6 @@
 #include "OperatorPassword.h"
 #include "OracleError.h"
 #include "SVardo.h"
-#include "Scrambler.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -114,10 +113,7 @@ protected:
             const TestDatabase& Database;
         } logons[] = {{"LoginV", FVardo}, {"Login", FUrv}};
         for (const auto& logon : logons) {
-            const QString section = QString::fromLatin1(logon.Section);
-            ini.WriteString(section, QStringLiteral("Database"), logon.Database.ConnectString());
-            ini.WriteString(section, QStringLiteral("UserName"), logon.Database.UserName());
-            ini.WriteString(section, QStringLiteral("Password"), XorEncode(logon.Database.Password()));
+            WriteLogon(ini, QString::fromLatin1(logon.Section), logon.Database);
         }
     }
 

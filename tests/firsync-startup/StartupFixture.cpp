@@ -6,7 +6,7 @@
 #include "OracleQuery.h"
 #include "OracleSession.h"
 #include "SVardo.h"
-#include "Scrambler.h"
+#include "LogonSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,9 +102,7 @@ void StartupTest::SetUserTypes(const QVector<UserType>& types)
 void StartupTest::WriteLogon(const QString& section, const QString& database, const QString& user, const QString& password)
 {
     TIniFile ini = Settings();
-    ini.WriteString(section, QStringLiteral("Database"), database);
-    ini.WriteString(section, QStringLiteral("UserName"), user);
-    ini.WriteString(section, QStringLiteral("Password"), XorEncode(password));
+    WriteLogonSection(ini, section, database, user, password);
 }
 
 void StartupTest::WriteLogon(const QString& section, const TestDatabase& db)

@@ -2,23 +2,12 @@
 
 #include "IniFile.h"
 #include "MDm.h"
-#include "Scrambler.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <stdexcept>
 
-namespace {
-
-void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& db)
-{
-    ini.WriteString(section, QStringLiteral("Database"), db.ConnectString());
-    ini.WriteString(section, QStringLiteral("UserName"), db.UserName());
-    ini.WriteString(section, QStringLiteral("Password"), XorEncode(db.Password()));
-}
-
-} // namespace
 
 TransferWorld::TransferWorld()
     : VardoDb(std::make_unique<TestDatabase>(QStringLiteral("vardo"))),

@@ -3,7 +3,7 @@
 #include "IniFile.h"
 #include "OracleQuery.h"
 #include "OracleSession.h"
-#include "Scrambler.h"
+#include "LogonSettings.h"
 #include "Wait.h"
 
 #include <QDir>
@@ -51,9 +51,7 @@ void SetStoredAddress(TOracleSession& session, const QVariant& address, bool kee
 void WriteLogon(const QString& database, const QString& user, const QString& password)
 {
     TIniFile ini(SettingsFilePath());
-    ini.WriteString(QStringLiteral("Login"), QStringLiteral("Database"), database);
-    ini.WriteString(QStringLiteral("Login"), QStringLiteral("UserName"), user);
-    ini.WriteString(QStringLiteral("Login"), QStringLiteral("Password"), XorEncode(password));
+    WriteLogonSection(ini, QStringLiteral("Login"), database, user, password);
 }
 
 void RemoveSettingsFile()

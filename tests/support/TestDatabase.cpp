@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "LogonSettings.h"
 #include "OracleQuery.h"
 #include "OracleSession.h"
 
@@ -131,4 +132,9 @@ void TestDatabase::LogOn(TOracleSession& session) const
     session.LogonUsername = FUser;
     session.LogonPassword = FPassword;
     session.LogOn();
+}
+
+void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database)
+{
+    WriteLogonSection(ini, section, database.ConnectString(), database.UserName(), database.Password());
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class TIniFile;
 class TOracleSession;
 
 // A fresh database on the private PostgreSQL cluster that the test command starts (PGHOST, PGPORT,
@@ -31,3 +32,5 @@ private:
     QString FPassword;
 };
 
+// Writes the logon section of the database into the settings file, as the connection dialog would.
+void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database);
