@@ -110,7 +110,11 @@ void TOracleStatement::ClearVariables()
 
 QString TOracleStatement::SqlText() const
 {
-    return SQL.join(QLatin1Char('\n'));
+    // Every line ends with a line feed, the last one too: the server keeps a trigger's source as sent.
+    QString text;
+    for (const QString& line : SQL)
+        text += line + QLatin1Char('\n');
+    return text;
 }
 
 QVector<QPair<QString, QVariant>> TOracleStatement::BoundValues() const

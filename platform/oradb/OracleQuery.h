@@ -28,7 +28,7 @@ public:
     void ClearVariables();
 
 protected:
-    QString SqlText() const;  // the lines joined by line feeds
+    QString SqlText() const;  // the lines, each followed by a line feed
     QVector<QPair<QString, QVariant>> BoundValues() const;
     TOracleSession& RequireSession() const;  // raises when the statement has no session
 
