@@ -244,22 +244,25 @@ void TOracleDataSet::Scrolled()
 // Only "FIELD=value" is understood; the value is compared as the field's look-up compares it.
 void TOracleDataSet::ApplyFilter()
 {
-    FFilterColumn = -1;
-    FFilterValue = QVariant();
+    int filterColumn = -1;
+    QString filterValue;
     const QString filter = FFilter.trimmed();
     if (FFiltered && !filter.isEmpty()) {
-        static const QRegularExpression form(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$#]*)\\s*=\\s*(.*)$"));
+        // A plain token or a quoted text: anything else (operators, a second condition) is refused.
+        static const QRegularExpression form(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$#]*)\\s*=\\s*('(?:[^']|'')*'|[^\\s']+)$"));
         const QRegularExpressionMatch m = form.match(filter);
         if (!m.hasMatch())
             throw EOracleError(QStringLiteral("Filter expression \"%1\" is not of the form FIELD=value").arg(FFilter));
-        FFilterColumn = ColumnIndex(m.captured(1));
-        if (FFilterColumn < 0)
+        filterColumn = ColumnIndex(m.captured(1));
+        if (filterColumn < 0)
             throw EOracleError(QStringLiteral("Field '%1' not found").arg(m.captured(1)));
         QString value = m.captured(2);
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+        if (value.startsWith(QLatin1Char('\'')))
             value = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-        FFilterValue = LocateKey(FFilterColumn, value);
+        filterValue = LocateKey(filterColumn, value);
     }
+    FFilterColumn = filterColumn;
+    FFilterValue = filterValue;
     FVisible.clear();
     for (int row = 0; row < FData.Rows.size(); ++row) {
         if (Visible(FData.Rows[row]))
@@ -274,7 +277,7 @@ bool TOracleDataSet::Visible(const QVector<QVariant>& row) const
     if (FFilterColumn < 0)
         return true;
     const QVariant& cell = row[FFilterColumn];
-    return !cell.isNull() && LocateKey(FFilterColumn, cell) == FFilterValue.toString();
+    return !cell.isNull() && LocateKey(FFilterColumn, cell) == FFilterValue;
 }
 
 TField TOracleDataSet::FieldByName(const QString& name) const

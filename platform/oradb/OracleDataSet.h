@@ -130,7 +130,7 @@ private:
     QString FFilter;
     bool FFiltered = false;
     int FFilterColumn = -1;
-    QVariant FFilterValue;
+    QString FFilterValue;
     int FDisabledCount = 0;
     TDataSetState FState = dsBrowse;
     QVector<QVariant> FOldValues;  // the row as it was when editing started

@@ -203,7 +203,8 @@ void TOracleDataSet::PostEdit()
     const QString sql = QStringLiteral("update %1 t set %2 where t.ROWID = :%3%4")
                             .arg(TableName(), assignments.join(QStringLiteral(", ")), RowIdVariable, ReturningRowId());
     const TOracleSession::Result updated = RequireSession().ExecuteStatement(sql, binds, true);
-    if (updated.RowsAffected == 0)
+    // With a returning clause the rows given back are the count; the driver's own count is not kept then.
+    if (updated.RowsAffected == 0 && updated.Rows.isEmpty())
         throw EOracleError(ChangedByOthers);
     if (!updated.Rows.isEmpty())
         CurrentRow()[rowIdColumn] = updated.Rows[0].value(0).toString();
