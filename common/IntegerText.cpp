@@ -62,7 +62,7 @@ std::optional<qint32> ReadDecimal(QStringView text)
 std::optional<qint32> ReadInt32(const QString& text)
 {
     QStringView rest(text);
-    while (!rest.isEmpty() && (rest.front() == QLatin1Char(' ') || rest.front() == QLatin1Char('\t')))
+    while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
         rest = rest.mid(1);
     for (QLatin1String prefix : {QLatin1String("0x"), QLatin1String("0X"), QLatin1String("$"),
                                  QLatin1String("x"), QLatin1String("X")}) {

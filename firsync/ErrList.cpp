@@ -110,14 +110,19 @@ void TFErrList::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TFErrList::AddLine(const QString& line)
+void TFErrList::AddLine(const QString& line) { AddLines({line}); }
+
+void TFErrList::AddLines(const QStringList& lines)
 {
+    if (lines.isEmpty())
+        return;
+    // One insertion for all the lines: a report of hundreds of thousands of lines goes in at once.
     // The view's empty document already holds one empty line, which the first report line fills.
     QTextCursor cursor(REList->document());
     cursor.movePosition(QTextCursor::End);
     if (FReportStarted)
         cursor.insertBlock();
-    cursor.insertText(line);
+    cursor.insertText(lines.join(QLatin1Char('\n')));
     FReportStarted = true;
 }
 

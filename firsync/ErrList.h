@@ -25,6 +25,7 @@ public:
 
     // Appends one report line; an empty text gives an empty line.
     void AddLine(const QString& line);
+    void AddLines(const QStringList& lines);
 
     // The report as the view shows it: a line wider than the view counts as the lines it wraps into.
     // An empty view has no lines.

@@ -101,6 +101,21 @@ QLabel* NewLabel(QWidget* parent, const QString& caption, const QPoint& position
     return label;
 }
 
+// A label that stands left of its field: where the font is wider than the one the layout was made
+// for, it ends right before the field and wraps rather than running under it.
+QLabel* NewFieldLabel(QWidget* parent, const QString& caption, const QPoint& position, int fieldLeft)
+{
+    QLabel* label = NewLabel(parent, caption, position);
+    const int room = fieldLeft - 4 - position.x();
+    if (label->width() <= room)
+        return label;
+    const int left = qMax(4, fieldLeft - 4 - label->width());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setWordWrap(true);
+    label->setGeometry(left, position.y() - 8, fieldLeft - 4 - left, label->height() * 2 + 4);
+    return label;
+}
+
 } // namespace
 
 void TFSVardo::CreateControls()
@@ -120,12 +135,12 @@ void TFSVardo::CreateControls()
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);  // lowered outer, raised inner bevel
     Panel1->setGeometry(8, 136, 531, 121);
-    Label1 = NewLabel(Panel1, QStringLiteral("Укажите дату для ввода событий (прием на работу, выдача карты):"), {36, 20});
+    Label1 = NewFieldLabel(Panel1, QStringLiteral("Укажите дату для ввода событий (прием на работу, выдача карты):"), {36, 20}, 388);
     DE1 = new QDateEdit(Panel1);
     DE1->setGeometry(388, 16, 121, 21);
     DE1->setCalendarPopup(true);
     DE1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    Label2 = NewLabel(Panel1, QStringLiteral("Укажите тип пользователя для уволенных:"), {159, 48});
+    Label2 = NewFieldLabel(Panel1, QStringLiteral("Укажите тип пользователя для уволенных:"), {159, 48}, 388);
     ComboTip = new QComboBox(Panel1);
     ComboTip->setGeometry(388, 44, 121, 21);
     ComboTip->setMaxVisibleItems(10);
@@ -144,6 +159,7 @@ void TFSVardo::CreateControls()
     L->setGeometry(8, 4, 530, 16);
     PBar1 = new QProgressBar(Panel2);
     PBar1->setFixedHeight(18);
+    PBar1->setTextVisible(false);
     PBar1->setRange(0, 100);
     PBar1->setValue(0);
     auto* statusLayout = new QVBoxLayout(Panel2);

@@ -5,6 +5,7 @@
 #include "OracleSession.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -103,6 +104,19 @@ public:
 
     // --- diagnostics ---
     int ChList(const QString& value);
+    // Runs both checks on QAllCli and returns the report's lines; raises on a database error,
+    // leaving the bar and the work lists as far as they got.
+    QStringList DiagnosticsReport();
+
+private:
+    void ClearDiagnosticsLists();
+    void AddIntegerNumber(const QString& number, const QString& description);
+    void CheckPersonnelNumbers(QStringList& report);
+    void CheckCardCodes(QStringList& report);
+    // Each ListTN value with the index of its first entry, so ChList does not scan.
+    QHash<QString, int> FListTNFirst;
+
+public:
 
     QString XorDecode(const QString& scrambled) const;
 
@@ -124,6 +138,15 @@ private:
 
     bool LogOnSession(TOracleSession* session, const QString& section);
     void FillDismissedChoice();
+
+    // --- transfer ---
+    void ReportTransferFailure(const QString& errorText);
+    void TransferReferenceLists();  // phases 1 to 3
+    void SverkaTypes();
+    void SyncNames(const QString& phaseText, TOracleDataSet* lookup, TOracleDataSet* names, const QString& column,
+                   TOracleQuery* insert);
+    void TransferStaff();  // phase 4, both passes
+    void CopyEventLog();   // phase 5
 
     bool FStartFailed = false;
 };

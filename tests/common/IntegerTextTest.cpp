@@ -16,6 +16,7 @@ TEST(IntegerText, ReadsThe32BitForms)
         {QStringLiteral("+7"), 7},
         {QStringLiteral("-7"), -7},
         {QStringLiteral("  42"), 42},
+        {QStringLiteral("\t7"), std::nullopt},  // only the blank is skipped
         {QStringLiteral("007"), 7},
         {QStringLiteral("2147483647"), 2147483647},
         {QStringLiteral("-2147483648"), std::numeric_limits<qint32>::min()},

@@ -1,0 +1,190 @@
+#include "TransferFixture.h"
+
+#include "IniFile.h"
+#include "MDm.h"
+#include "Scrambler.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <stdexcept>
+
+namespace {
+
+void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& db)
+{
+    ini.WriteString(section, QStringLiteral("Database"), db.ConnectString());
+    ini.WriteString(section, QStringLiteral("UserName"), db.UserName());
+    ini.WriteString(section, QStringLiteral("Password"), XorEncode(db.Password()));
+}
+
+} // namespace
+
+TransferWorld::TransferWorld()
+    : VardoDb(std::make_unique<TestDatabase>(QStringLiteral("vardo"))),
+      UrvDb(std::make_unique<TestDatabase>(QStringLiteral("urv")))
+{
+    SetDialogHook([this](const DialogRecord& record) {
+        Dialogs << record;
+        LabelAtDialog << FWindow->L->text();
+        return static_cast<int>(mrOk);
+    });
+    {
+        TOracleSession setup;
+        VardoDb->LogOn(setup);
+        CreateAccessControlTables(setup);
+        setup.Commit();
+    }
+    // The window logs on from the settings file when it is created.
+    TIniFile ini(SettingsFilePath());
+    WriteLogon(ini, QStringLiteral("LoginV"), *VardoDb);
+    WriteLogon(ini, QStringLiteral("Login"), *UrvDb);
+
+    FWindow = FSVardo = new TFSVardo;
+    if (!Vardo().Connected())
+        VardoDb->LogOn(Vardo());
+    if (!Urv().Connected())
+        UrvDb->LogOn(Urv());
+    MainDM = new TMainDM(FWindow, FWindow);
+    CreateTimeAccountingSchema();
+    TypeList = QStringLiteral("1,4");
+    SetEventDate(QDate(2004, 1, 15));
+    ChooseDismissedType(QStringLiteral("Уволенные"), 4);
+    Dialogs.clear();
+}
+
+TransferWorld::~TransferWorld()
+{
+    delete FWindow;  // logs both sessions off before the databases go
+    FSVardo = nullptr;
+    MainDM = nullptr;
+    SetDialogHook({});
+}
+
+// The stored script, statement by statement, through the runner's own executor.
+void TransferWorld::CreateTimeAccountingSchema()
+{
+    TOracleQuery* q = FWindow->Q1;
+    q->SQL.clear();
+    for (const QString& line : std::as_const(FWindow->RVardo)) {
+        const int terminator = line.indexOf(QLatin1Char('@'));
+        if (terminator < 0) {
+            q->SQL << line;
+            continue;
+        }
+        q->SQL << line.left(terminator);
+        if (!FWindow->ExecuteScriptStatement(QStringLiteral("operator")))
+            throw std::runtime_error(("schema statement failed: " + q->SQL.join(QLatin1Char(' '))).toStdString());
+        q->SQL.clear();
+    }
+    Urv().Commit();
+}
+
+void TransferWorld::Exec(TOracleSession& session, const QString& sql, bool commit)
+{
+    TOracleQuery q(nullptr, &session);
+    q.SQL << sql;
+    q.Execute();
+    if (commit)
+        session.Commit();
+}
+
+QStringList TransferWorld::Rows(TOracleSession& session, const QString& sql)
+{
+    TOracleDataSet d(nullptr, &session);
+    d.SQL << sql;
+    d.Open();
+    QStringList rows;
+    for (; !d.Eof(); d.Next()) {
+        QStringList cells;
+        for (int i = 0; i < d.FieldCount(); ++i) {
+            const TField field(&d, i);
+            if (field.IsNull())
+                cells << QStringLiteral("NULL");
+            else if (field.Value().metaType().id() == QMetaType::QDateTime)
+                cells << field.AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            else
+                cells << field.AsString();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QString TransferWorld::Value(TOracleSession& session, const QString& sql)
+{
+    const QStringList rows = Rows(session, sql);
+    return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first();
+}
+
+void TransferWorld::ChooseDismissedType(const QString& text, int kind)
+{
+    FWindow->ComboTip->clear();
+    FWindow->ComboTip->addItem(text, kind);
+    FWindow->ComboTip->setCurrentIndex(0);
+}
+
+void TransferWorld::SetEventDate(const QDate& date) { FWindow->DE1->setDate(date); }
+
+void TransferWorld::RunTransfer()
+{
+    Guarded([this] { FWindow->BBSverkaClick(); });
+}
+
+QStringList TransferWorld::DialogTexts(TMsgDlgType kind) const
+{
+    QStringList texts;
+    for (const DialogRecord& record : Dialogs)
+        if (record.Kind == kind)
+            texts << record.Text;
+    return texts;
+}
+
+std::unique_ptr<TOracleSession> TransferWorld::OtherUrvSession() const
+{
+    auto session = std::make_unique<TOracleSession>();
+    UrvDb->LogOn(*session);
+    return session;
+}
+
+QString TransferWorld::Q(const QString& text)
+{
+    if (text.isNull())
+        return QStringLiteral("NULL");
+    QString quoted = text;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+namespace {
+
+QString NumberOrNull(const QString& number) { return number.isNull() ? QStringLiteral("NULL") : number; }
+
+} // namespace
+
+void TransferWorld::AddCardRecord(const CardRecord& r)
+{
+    Exec(Vardo(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB) "
+                                 "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                      .arg(r.N).arg(NumberOrNull(r.Code), Q(r.Number), Q(r.NumKd), Q(r.FName), Q(r.SName), Q(r.MName))
+                      .arg(r.Kind).arg(Q(r.Depar), Q(r.Job)));
+}
+
+void TransferWorld::AddPerson(const Person& p)
+{
+    Exec(Urv(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, COD_DEP, "
+                               "COD_JOB, COD_BRIG) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
+                    .arg(p.N).arg(NumberOrNull(p.Code), Q(p.Number), Q(p.NumKd), Q(p.FName), Q(p.SName), Q(p.MName))
+                    .arg(p.Kind).arg(NumberOrNull(p.CodDep), NumberOrNull(p.CodJob), NumberOrNull(p.CodBrig)));
+}
+
+void TransferWorld::AddUserType(TOracleSession& session, int kind, const QString& description)
+{
+    Exec(session, QStringLiteral("insert into CLITYPES (CLI_KIND, KIND_OPIS) values (%1, %2)").arg(kind).arg(Q(description)));
+}
+
+void TransferWorld::AddOpenCardPeriod(qint64 historyId, qint64 personN, qint64 cardRecordN)
+{
+    Exec(Urv(), QStringLiteral("insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+                               "values (%1, %2, %3, to_date('01.01.2003', 'DD.MM.YYYY'), 1)")
+                    .arg(historyId).arg(personN).arg(cardRecordN));
+}
