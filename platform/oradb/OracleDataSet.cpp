@@ -3,6 +3,7 @@
 #include "OracleError.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -165,32 +166,43 @@ void TOracleDataSet::Open()
     if (FActive)
         return;
     FData = RequireSession().ExecuteStatement(SqlText(), BoundValues(), true);
-    FIndexes.clear();
+    FState = dsBrowse;
     FActive = true;
-    First();
+    try {
+        ApplyFilter();
+    } catch (const EOracleError&) {
+        Close();
+        throw;
+    }
 }
 
 void TOracleDataSet::Close()
 {
     FActive = false;
     FData = TOracleSession::Result();
+    FVisible.clear();
     FIndexes.clear();
     FRecNo = 0;
     FEof = true;
+    FState = dsBrowse;
+    FOldValues.clear();
 }
 
 void TOracleDataSet::First()
 {
     FRecNo = 0;
-    FEof = FData.Rows.isEmpty();
+    FEof = FVisible.isEmpty();
+    Scrolled();
 }
 
 void TOracleDataSet::Next()
 {
-    if (FRecNo + 1 < FData.Rows.size())
+    if (FRecNo + 1 < FVisible.size()) {
         ++FRecNo;
-    else
+        Scrolled();
+    } else {
         FEof = true;  // the last row stays current, as in a data set that reached its end
+    }
 }
 
 bool TOracleDataSet::Eof() const
@@ -200,7 +212,72 @@ bool TOracleDataSet::Eof() const
 
 int TOracleDataSet::RecordCount() const
 {
-    return FData.Rows.size();
+    return FVisible.size();
+}
+
+void TOracleDataSet::SetFilter(const QString& filter)
+{
+    FFilter = filter;
+    if (FActive && FFiltered)
+        ApplyFilter();
+}
+
+void TOracleDataSet::SetFiltered(bool filtered)
+{
+    FFiltered = filtered;
+    if (FActive)
+        ApplyFilter();
+}
+
+void TOracleDataSet::EnableControls()
+{
+    if (FDisabledCount > 0)
+        --FDisabledCount;
+}
+
+void TOracleDataSet::Scrolled()
+{
+    if (AfterScroll && FActive && !ControlsDisabled())
+        AfterScroll(this);
+}
+
+// Only "FIELD=value" is understood; the value is compared as the field's look-up compares it.
+void TOracleDataSet::ApplyFilter()
+{
+    int filterColumn = -1;
+    QString filterValue;
+    const QString filter = FFilter.trimmed();
+    if (FFiltered && !filter.isEmpty()) {
+        // A plain token or a quoted text: anything else (operators, a second condition) is refused.
+        static const QRegularExpression form(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$#]*)\\s*=\\s*('(?:[^']|'')*'|[^\\s']+)$"));
+        const QRegularExpressionMatch m = form.match(filter);
+        if (!m.hasMatch())
+            throw EOracleError(QStringLiteral("Filter expression \"%1\" is not of the form FIELD=value").arg(FFilter));
+        filterColumn = ColumnIndex(m.captured(1));
+        if (filterColumn < 0)
+            throw EOracleError(QStringLiteral("Field '%1' not found").arg(m.captured(1)));
+        QString value = m.captured(2);
+        if (value.startsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        filterValue = LocateKey(filterColumn, value);
+    }
+    FFilterColumn = filterColumn;
+    FFilterValue = filterValue;
+    FVisible.clear();
+    for (int row = 0; row < FData.Rows.size(); ++row) {
+        if (Visible(FData.Rows[row]))
+            FVisible.push_back(row);
+    }
+    FIndexes.clear();
+    First();
+}
+
+bool TOracleDataSet::Visible(const QVector<QVariant>& row) const
+{
+    if (FFilterColumn < 0)
+        return true;
+    const QVariant& cell = row[FFilterColumn];
+    return !cell.isNull() && LocateKey(FFilterColumn, cell) == FFilterValue;
 }
 
 TField TOracleDataSet::FieldByName(const QString& name) const
@@ -236,6 +313,37 @@ QString TOracleDataSet::LocateKey(int column, const QVariant& value) const
     return TrimRight(value.toString());
 }
 
+bool TOracleDataSet::SameValue(int column, const QVariant& a, const QVariant& b) const
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return LocateKey(column, a) == LocateKey(column, b);
+}
+
+QVariant TOracleDataSet::BindValue(int column, const QVariant& value) const
+{
+    switch (KindOf(FData.ColumnTypes.at(column))) {
+    case Kind::Number: {
+        if (value.isNull())
+            return QVariant(QMetaType(QMetaType::LongLong));
+        const QString text = CanonicalNumber(value);
+        bool ok = false;
+        const qint64 exact = text.toLongLong(&ok);
+        return ok ? QVariant(exact) : QVariant(text.toDouble());
+    }
+    case Kind::Date:
+        if (value.isNull())
+            return QVariant(QMetaType(QMetaType::QDateTime));
+        return value.typeId() == QMetaType::QDate ? QVariant(value.toDate().startOfDay()) : QVariant(value.toDateTime());
+    case Kind::Text:
+        break;
+    }
+    // The Oracle server keeps an empty text as NULL.
+    if (value.isNull() || value.toString().isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    return QVariant(value.toString());
+}
+
 bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
 {
     const int column = ColumnIndex(field);
@@ -244,10 +352,10 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
     auto index = FIndexes.find(column);
     if (index == FIndexes.end()) {
         QHash<QString, int> keys;
-        for (int row = FData.Rows.size() - 1; row >= 0; --row) {
-            const QVariant& cell = FData.Rows[row][column];
+        for (int position = FVisible.size() - 1; position >= 0; --position) {
+            const QVariant& cell = FData.Rows[FVisible[position]][column];
             if (!cell.isNull())
-                keys.insert(LocateKey(column, cell), row);  // going backwards leaves the first row
+                keys.insert(LocateKey(column, cell), position);  // going backwards leaves the first row
         }
         index = FIndexes.insert(column, keys);
     }
@@ -258,15 +366,21 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
         return false;
     FRecNo = found.value();
     FEof = false;
+    Scrolled();
     return true;
 }
 
 const QVariant& TOracleDataSet::Cell(int column) const
 {
     static const QVariant null;
-    if (FRecNo < 0 || FRecNo >= FData.Rows.size())
+    if (FRecNo < 0 || FRecNo >= FVisible.size())
         return null;
-    return FData.Rows[FRecNo][column];
+    return FData.Rows[FVisible[FRecNo]][column];
+}
+
+QVector<QVariant>& TOracleDataSet::CurrentRow()
+{
+    return FData.Rows[FVisible[FRecNo]];
 }
 
 int TOracleDataSet::ColumnIndex(const QString& name) const

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QVector>
+#include <functional>
 
 class TOracleDataSet;
 
@@ -27,11 +28,24 @@ private:
     int FIndex;
 };
 
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+// The field that a sequence fills when a new row is created.
+struct TSequenceField {
+    QString Field;
+    QString Sequence;
+};
+
 // A select whose rows are all fetched when it opens, so RecordCount is exact.
+//
+// Rows of a single table can be edited in place: the select then names the table's ROWID
+// (alias.ROWID), UpdatingTable names the table, and Insert/Edit/Post/Delete/Cancel change it.
+// A client-side filter of the form FIELD=value hides the other fetched rows.
 class TOracleDataSet : public TOracleStatement {
     Q_OBJECT
 public:
     using TOracleStatement::TOracleStatement;
+    using TDataSetNotifyEvent = std::function<void(TOracleDataSet*)>;
 
     void Open();   // raises EOracleError
     void Close();
@@ -52,15 +66,72 @@ public:
     // so a look-up does not scan. Returns false and stays put when no row matches.
     bool Locate(const QString& field, const QVariant& value);
 
+    // --- client-side filter: "FIELD=value" (the value may be quoted); empty shows every row ---
+    QString Filter() const { return FFilter; }
+    void SetFilter(const QString& filter);  // raises EOracleError for another form while it applies
+    bool Filtered() const { return FFiltered; }
+    void SetFiltered(bool filtered);
+
+    // --- controls bound to the data set: while disabled, AfterScroll is not fired ---
+    void DisableControls() { ++FDisabledCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisabledCount > 0; }
+
+    // --- editing (OracleDataSetEditing.cpp) ---
+    QString UpdatingTable;          // the table whose rows are edited; its ROWID must be selected
+    TSequenceField SequenceField;   // gives a new row its key; empty when none
+    bool RefreshAfterInsert = false;  // read the new row back (a trigger may have changed it)
+    bool LockOnEdit = false;        // lock the row when its editing starts, after checking it is unchanged
+    bool CommitOnPost = false;      // commit the session after each posted change or deletion
+
+    TDataSetState State() const;
+    void Insert();  // a new row before the current one; raises while the set is closed or being edited
+    void Edit();
+    void Post();
+    void Delete();  // BeforeDelete may refuse by raising EAbort
+    void Cancel();
+    void SetFieldValue(const QString& field, const QVariant& value);  // only while editing or inserting
+
+    TDataSetNotifyEvent AfterScroll;   // after the data set moved to another row
+    TDataSetNotifyEvent BeforeDelete;  // before the current row is deleted
+
 private:
     friend class TField;
     const QVariant& Cell(int column) const;
     int ColumnIndex(const QString& name) const;  // -1 when missing
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
+    bool SameValue(int column, const QVariant& a, const QVariant& b) const;
+    QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
+    void ApplyFilter();   // rebuilds the visible rows and moves to the first
+    bool Visible(const QVector<QVariant>& row) const;
+    void Scrolled();      // fires AfterScroll unless the controls are disabled
+    QVector<QVariant>& CurrentRow();
+
+    // editing helpers
+    void RequireBrowsing() const;
+    void RequireCurrentRow() const;
+    int RowIdColumn() const;  // raises when the select does not name the ROWID
+    QString TableName() const;  // raises when UpdatingTable is not a plain name
+    TOracleSession::Result ReadByRowId(const QString& rowId, bool lock);
+    void CheckUnchanged(const TOracleSession::Result& tableRow) const;
+    void CopyFromTable(const TOracleSession::Result& tableRow);
+    QString ReturningRowId() const;
+    void PostInsert();
+    void PostEdit();
+    void FinishPost();
+    void RemoveCurrentRow();
 
     bool FActive = false;
     bool FEof = true;
-    int FRecNo = 0;
-    TOracleSession::Result FData;
-    QHash<int, QHash<QString, int>> FIndexes;  // column -> (key -> first row)
+    int FRecNo = 0;       // position among the visible rows
+    TOracleSession::Result FData;  // every fetched row, also the filtered-out ones
+    QVector<int> FVisible;         // visible rows: indexes into FData.Rows, in order
+    QHash<int, QHash<QString, int>> FIndexes;  // column -> (key -> first visible position)
+    QString FFilter;
+    bool FFiltered = false;
+    int FFilterColumn = -1;
+    QString FFilterValue;
+    int FDisabledCount = 0;
+    TDataSetState FState = dsBrowse;
+    QVector<QVariant> FOldValues;  // the row as it was when editing started
 };
