@@ -30,23 +30,7 @@ const QString kLostCard = QStringLiteral("Карта утеряна (неисп�
 const QDate kFirstEventDate(2026, 12, 1);
 const QDate kSecondEventDate(2026, 12, 10);
 
-QString Value(TOracleSession& session, const QString& sql)
-{
-    TOracleDataSet ds(nullptr, &session);
-    ds.SQL << sql;
-    ds.Open();
-    return ds.FieldByName(QStringLiteral("V")).AsString();
-}
-
-int Count(TOracleSession& session, const QString& sql) { return Value(session, sql).toInt(); }
-
-void Exec(TOracleSession& session, const QString& sql)
-{
-    TOracleQuery query(nullptr, &session);
-    query.SQL << sql;
-    query.Execute();
-    session.Commit();
-}
+int Count(TOracleSession& session, const QString& sql) { return SqlValue(session, sql).toInt(); }
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -94,7 +78,7 @@ protected:
     // The people the transfer should make: the named card holders of the chosen user types.
     int ExpectedPeople(const QString& kinds)
     {
-        return Count(Vardo, QStringLiteral("select count(*) V from CLITAB where CLI_KIND in (%1) and NUMBER_ is not null "
+        return Count(Vardo, QStringLiteral("select count(*) from CLITAB where CLI_KIND in (%1) and NUMBER_ is not null "
                                            "and F_NAME is not null and F_NAME not in ('%2', '%3')")
                                 .arg(kinds, kFreeCard, kLostCard));
     }
@@ -113,8 +97,8 @@ protected:
 
     QString PersonValue(const QString& column, qint64 vardoN)
     {
-        return Value(Urv, QStringLiteral("select %1 V from CLITAB where NUMBER_ = '%2'")
-                              .arg(column, Value(Vardo, QStringLiteral("select NUMBER_ V from CLITAB where N = %1").arg(vardoN))));
+        return SqlValue(Urv, QStringLiteral("select %1 from CLITAB where NUMBER_ = '%2'")
+                              .arg(column, SqlValue(Vardo, QStringLiteral("select NUMBER_ from CLITAB where N = %1").arg(vardoN))));
     }
 
     void RunTransfer(const QDate& eventDate)
@@ -150,7 +134,7 @@ TEST_F(EndToEnd, TheRoadOfUseOnSampleData)
         EXPECT_TRUE(password.Shown);
     }
     EXPECT_EQ(TakeBoxes(), QStringList{QStringLiteral("Выполнение скрипта завершено.")});
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from TARV_PARAMS")), 1);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from TARV_PARAMS")), 1);
 
     // The user types: employees, the dismissed and contractors.
     {
@@ -178,11 +162,11 @@ TEST_F(EndToEnd, TheRoadOfUseOnSampleData)
         FSVardo->BDiagnoz->click();
         EXPECT_TRUE(window.Shown);
     }
-    const QString twice = Value(Vardo, QStringLiteral("select NUMBER_ V from CLITAB where N = 13"));
-    const QString duplicateCode = Value(Vardo, QStringLiteral("select CODE V from CLITAB where N = 19"));
+    const QString twice = SqlValue(Vardo, QStringLiteral("select NUMBER_ from CLITAB where N = 13"));
+    const QString duplicateCode = SqlValue(Vardo, QStringLiteral("select CODE from CLITAB where N = 19"));
     EXPECT_TRUE(report.contains(QStringLiteral("Табельный номер: ") + twice));
     EXPECT_TRUE(report.contains(QStringLiteral("Табельный номер: ")
-                                + Value(Vardo, QStringLiteral("select NUMBER_ V from CLITAB where N = 12"))));
+                                + SqlValue(Vardo, QStringLiteral("select NUMBER_ from CLITAB where N = 12"))));
     EXPECT_TRUE(report.contains(QStringLiteral("Обнаружены не целочисленные табельные номера:")));
     EXPECT_TRUE(report.contains(QStringLiteral("12А")));
     EXPECT_TRUE(report.contains(QStringLiteral("7-15")));
@@ -195,18 +179,18 @@ TEST_F(EndToEnd, TheRoadOfUseOnSampleData)
     EXPECT_EQ(TakeBoxes(), QStringList{QStringLiteral("Миграция данных завершена.")});
     const int people = ExpectedPeople(QStringLiteral("1,4,5"));
     ASSERT_GT(people, 250);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLITAB")), people);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLI_HISTORY where COD_EV = 1")), people);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLITYPES")), 5);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from HIST_PCARD")), people);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLITAB")), people);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLI_HISTORY where COD_EV = 1")), people);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLITYPES")), 5);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from HIST_PCARD")), people);
     // Two records share one card: the person whose number comes second loses it at once. The card
     // period to close is looked for under the record that holds the card first, so the person's own
     // period stays open.
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from HIST_PCARD where DATE_END is null")), people);
-    EXPECT_EQ(PersonValue(QStringLiteral("CODE"), 20), QString());
-    const int maxEvent = Count(Vardo, QStringLiteral("select max(N) V from LOGTAB"));
-    const int copied = Count(Vardo, QStringLiteral("select count(*) V from LOGTAB where EV_N in (7, 8) and N < %1").arg(maxEvent));
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from LOGTIME")), 0) << "the copy stays uncommitted";
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from HIST_PCARD where DATE_END is null")), people);
+    EXPECT_EQ(PersonValue(QStringLiteral("CODE"), 20), QStringLiteral("NULL"));
+    const int maxEvent = Count(Vardo, QStringLiteral("select max(N) from LOGTAB"));
+    const int copied = Count(Vardo, QStringLiteral("select count(*) from LOGTAB where EV_N in (7, 8) and N < %1").arg(maxEvent));
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from LOGTIME")), 0) << "the copy stays uncommitted";
 
     // The access-control data changes: a card replaced, a person moved, a person dismissed, a person
     // gone, and new events.
@@ -214,58 +198,58 @@ TEST_F(EndToEnd, TheRoadOfUseOnSampleData)
     const qint64 moved = CardHolderOfTypeOne(1);
     const qint64 dismissed = CardHolderOfTypeOne(2);
     const qint64 gone = CardHolderOfTypeOne(3);
-    const QString goneNumber = Value(Vardo, QStringLiteral("select NUMBER_ V from CLITAB where N = %1").arg(gone));
-    Exec(Vardo, QStringLiteral("update CLITAB set CODE = 77000001, NUM_KD = '496F4C1' where N = %1").arg(replaced));
-    Exec(Vardo, QStringLiteral("update CLITAB set DEPAR = 'Новый участок' where N = %1").arg(moved));
-    Exec(Vardo, QStringLiteral("update CLITAB set CLI_KIND = 4 where N = %1").arg(dismissed));
-    Exec(Vardo, QStringLiteral("delete from CLITAB where N = %1").arg(gone));
+    const QString goneNumber = SqlValue(Vardo, QStringLiteral("select NUMBER_ from CLITAB where N = %1").arg(gone));
+    ExecSql(Vardo, QStringLiteral("update CLITAB set CODE = 77000001, NUM_KD = '496F4C1' where N = %1").arg(replaced));
+    ExecSql(Vardo, QStringLiteral("update CLITAB set DEPAR = 'Новый участок' where N = %1").arg(moved));
+    ExecSql(Vardo, QStringLiteral("update CLITAB set CLI_KIND = 4 where N = %1").arg(dismissed));
+    ExecSql(Vardo, QStringLiteral("delete from CLITAB where N = %1").arg(gone));
     for (int i = 1; i <= 5; ++i)
-        Exec(Vardo, QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) values (%1, timestamp '2026-12-01 08:00:00', 7, 1, 1)")
+        ExecSql(Vardo, QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) values (%1, timestamp '2026-12-01 08:00:00', 7, 1, 1)")
                         .arg(maxEvent + i));
 
     RunTransfer(kSecondEventDate);
     EXPECT_EQ(TakeBoxes(), QStringList{QStringLiteral("Миграция данных завершена.")});
 
     // The events of the first run were committed by the second, which copied the rest but its highest.
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from LOGTIME")), copied);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from LOGTIME")), copied);
     FSVardo->osURV->Commit();
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from LOGTIME")),
-              Count(Vardo, QStringLiteral("select count(*) V from LOGTAB where EV_N in (7, 8) and N < %1").arg(maxEvent + 5)));
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from LOGTIME")),
+              Count(Vardo, QStringLiteral("select count(*) from LOGTAB where EV_N in (7, 8) and N < %1").arg(maxEvent + 5)));
 
     // The replaced card: the person carries the new code and a card period opened on the event date.
     EXPECT_EQ(PersonValue(QStringLiteral("CODE"), replaced), QStringLiteral("77000001"));
     EXPECT_EQ(PersonValue(QStringLiteral("NUM_KD"), replaced), QStringLiteral("496F4C1"));
     const QString replacedPerson = PersonValue(QStringLiteral("N"), replaced);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from HIST_PCARD where USER_ID = %1 and DATE_END is null "
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from HIST_PCARD where USER_ID = %1 and DATE_END is null "
                                         "and DATE_START = timestamp '2026-12-10 00:00:00'").arg(replacedPerson)), 1);
 
     // The moved person: a transfer event with the new department, which the transfer created.
-    const QString newDepartment = Value(Urv, QStringLiteral("select CODE V from DEPARTM where NAIM_K = 'Новый участок'"));
-    ASSERT_FALSE(newDepartment.isEmpty());
+    const QString newDepartment = SqlValue(Urv, QStringLiteral("select CODE from DEPARTM where NAIM_K = 'Новый участок'"));
+    ASSERT_NE(newDepartment, QStringLiteral("<no row>"));
     EXPECT_EQ(PersonValue(QStringLiteral("COD_DEP"), moved), newDepartment);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLI_HISTORY where CLI_N = %1 and COD_EV = 2 and COD_DEP = %2")
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLI_HISTORY where CLI_N = %1 and COD_EV = 2 and COD_DEP = %2")
                              .arg(PersonValue(QStringLiteral("N"), moved), newDepartment)), 1);
 
     // The dismissed person: dismissed type, no card, a dismissal event, the card record freed and
     // the command for the access-control system written.
-    const QString dismissedPerson = Value(Urv, QStringLiteral("select N V from CLITAB where CLI_KIND = 4 and NUMBER_ = '%1'")
+    const QString dismissedPerson = SqlValue(Urv, QStringLiteral("select N from CLITAB where CLI_KIND = 4 and NUMBER_ = '%1'")
                                                    .arg(1000 + dismissed));
-    ASSERT_FALSE(dismissedPerson.isEmpty());
-    EXPECT_EQ(Value(Urv, QStringLiteral("select CODE V from CLITAB where N = %1").arg(dismissedPerson)), QString());
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLI_HISTORY where CLI_N = %1 and COD_EV = 3").arg(dismissedPerson)), 1);
-    EXPECT_EQ(Value(Vardo, QStringLiteral("select F_NAME V from CLITAB where N = %1").arg(dismissed)), kFreeCard);
-    EXPECT_EQ(Count(Vardo, QStringLiteral("select count(*) V from DBCMDS where TABN = 3 and RECN = %1 and ACT = 2").arg(dismissed)), 1);
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from HIST_PCARD where USER_ID = %1 and REASON = 'Увольнение'")
+    ASSERT_NE(dismissedPerson, QStringLiteral("<no row>"));
+    EXPECT_EQ(SqlValue(Urv, QStringLiteral("select CODE from CLITAB where N = %1").arg(dismissedPerson)), QStringLiteral("NULL"));
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLI_HISTORY where CLI_N = %1 and COD_EV = 3").arg(dismissedPerson)), 1);
+    EXPECT_EQ(SqlValue(Vardo, QStringLiteral("select F_NAME from CLITAB where N = %1").arg(dismissed)), kFreeCard);
+    EXPECT_EQ(Count(Vardo, QStringLiteral("select count(*) from DBCMDS where TABN = 3 and RECN = %1 and ACT = 2").arg(dismissed)), 1);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from HIST_PCARD where USER_ID = %1 and REASON = 'Увольнение'")
                              .arg(dismissedPerson)), 1);
 
     // The person who left the access-control data: dismissed by the second pass.
-    const QString gonePerson = Value(Urv, QStringLiteral("select N V from CLITAB where NUMBER_ = '%1'").arg(goneNumber));
-    EXPECT_EQ(Value(Urv, QStringLiteral("select CLI_KIND V from CLITAB where N = %1").arg(gonePerson)), QStringLiteral("4"));
-    EXPECT_EQ(Value(Urv, QStringLiteral("select CODE V from CLITAB where N = %1").arg(gonePerson)), QString());
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLI_HISTORY where CLI_N = %1 and COD_EV = 3").arg(gonePerson)), 1);
+    const QString gonePerson = SqlValue(Urv, QStringLiteral("select N from CLITAB where NUMBER_ = '%1'").arg(goneNumber));
+    EXPECT_EQ(SqlValue(Urv, QStringLiteral("select CLI_KIND from CLITAB where N = %1").arg(gonePerson)), QStringLiteral("4"));
+    EXPECT_EQ(SqlValue(Urv, QStringLiteral("select CODE from CLITAB where N = %1").arg(gonePerson)), QStringLiteral("NULL"));
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLI_HISTORY where CLI_N = %1 and COD_EV = 3").arg(gonePerson)), 1);
 
     // Nobody new: the same people as after the first transfer.
-    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) V from CLITAB")), people);
+    EXPECT_EQ(Count(Urv, QStringLiteral("select count(*) from CLITAB")), people);
 }
 
 } // namespace

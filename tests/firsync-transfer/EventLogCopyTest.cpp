@@ -16,10 +16,10 @@ protected:
 
     void AddEvent(qint64 n, int kind, const char* dt = "'2004-01-02 08:30:00'", const char* obj = "3", const char* cli = "11")
     {
-        TransferWorld::Exec(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) values (%1, %2, %3, %4, %5)")
+        ExecSql(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) values (%1, %2, %3, %4, %5)")
                                                .arg(n).arg(QString::fromUtf8(dt)).arg(kind).arg(QString::fromUtf8(obj), QString::fromUtf8(cli)));
     }
-    QStringList Copied() { return TransferWorld::Rows(World.Urv(), QStringLiteral("select N, DT, EV_N, POBJ_N, CLI_N from LOGTIME order by N")); }
+    QStringList Copied() { return SqlRows(World.Urv(), QStringLiteral("select N, DT, EV_N, POBJ_N, CLI_N from LOGTIME order by N")); }
 };
 
 TEST_F(EventLogCopy, CopiesKinds7And8BetweenTheHighestNumbers)
@@ -51,7 +51,7 @@ TEST_F(EventLogCopy, NothingToCopyWhenLogtabIsEmptyOrBelowTheFloor)
     World.RunTransfer();
     EXPECT_TRUE(Copied().isEmpty());
 
-    TransferWorld::Exec(World.Urv(), QStringLiteral("insert into LOGTIME (N, EV_N) values (100, 7)"));
+    ExecSql(World.Urv(), QStringLiteral("insert into LOGTIME (N, EV_N) values (100, 7)"));
     AddEvent(50, 7);
     AddEvent(60, 8);
     World.RunTransfer();
@@ -65,7 +65,7 @@ TEST_F(EventLogCopy, FailedRowEndsTheCopyAndTheNextTransferGoesOnAboveTheRowsCop
     for (qint64 n : {10, 20, 30, 40})
         AddEvent(n, 7);
     AddEvent(50, 1);
-    TransferWorld::Exec(World.Urv(), QStringLiteral("alter table LOGTIME add constraint LOG_NOT_30 check (N <> 30)"));
+    ExecSql(World.Urv(), QStringLiteral("alter table LOGTIME add constraint LOG_NOT_30 check (N <> 30)"));
 
     World.RunTransfer();
 
@@ -74,22 +74,22 @@ TEST_F(EventLogCopy, FailedRowEndsTheCopyAndTheNextTransferGoesOnAboveTheRowsCop
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка при переносе записи с LOGTAB.N=30\n"))) << errors[0].toStdString();
     EXPECT_GT(errors[0].size(), QStringLiteral("Ошибка при переносе записи с LOGTAB.N=30\n").size());
     EXPECT_EQ(World.DialogTexts(mtInformation), QStringList{QStringLiteral("Миграция данных завершена.")});
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20"}));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20"}));
     const auto other = World.OtherUrvSession();
-    EXPECT_TRUE(TransferWorld::Rows(*other, QStringLiteral("select N from LOGTIME")).isEmpty());  // not committed
+    EXPECT_TRUE(SqlRows(*other, QStringLiteral("select N from LOGTIME")).isEmpty());  // not committed
 
     // The next transfer commits them first and starts above them: row 30 fails again, not row 10.
     World.ClearDialogs();
     World.RunTransfer();
     EXPECT_EQ(World.DialogTexts(mtError).value(0).section(QLatin1Char('\n'), 0, 0), QStringLiteral("Ошибка при переносе записи с LOGTAB.N=30"));
-    EXPECT_EQ(TransferWorld::Rows(*other, QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20"}));
+    EXPECT_EQ(SqlRows(*other, QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20"}));
 
     World.Urv().Commit();
-    TransferWorld::Exec(*other, QStringLiteral("alter table LOGTIME drop constraint LOG_NOT_30"));
+    ExecSql(*other, QStringLiteral("alter table LOGTIME drop constraint LOG_NOT_30"));
     World.ClearDialogs();
     World.RunTransfer();
     EXPECT_EQ(World.DialogTexts(mtError), QStringList());
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20", "30", "40"}));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"10", "20", "30", "40"}));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(ReferenceLists, UserTypesAreInsertedAndUpdatedOnlyWhenTheirTextDiffers)
     World.RunTransfer();
     World.RunTransfer();
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND, KIND_OPIS || '#' from CLITYPES order by CLI_KIND")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND, KIND_OPIS || '#' from CLITYPES order by CLI_KIND")),
               (QStringList{"1|Сотрудник#", "2|Гость  #", "3|Охрана#", "4|Уволенные#", "9|Только УРВ#"}));
     EXPECT_EQ(World.DialogTexts(mtError), QStringList());
 }
@@ -47,12 +47,12 @@ TEST_P(DepartmentsByTypeList, DepartmentsFollowTheListJobsComeFromEveryType)
 
     World.RunTransfer();
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K, NAIM_D from DEPARTM order by NAIM_K")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NAIM_K, NAIM_D from DEPARTM order by NAIM_K")),
               GetParam().Departments);
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K from JOBS order by NAIM_K")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NAIM_K from JOBS order by NAIM_K")),
               (QStringList{"Должность -1", "Должность 0", "Должность 1", "Должность 2", "Должность 4"}));
     // One sequence gives both kinds of code.
-    EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select count(*) from (select CODE from DEPARTM union "
+    EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select count(*) from (select CODE from DEPARTM union "
                                                                "select CODE from JOBS) c")),
               QString::number(GetParam().Departments.size() + 5));
 }
@@ -66,28 +66,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReferenceLists, NamesAreKeyedByTheirFirst64CharactersExactly)
 {
     // The access-control department column is widened here, so that a name of 70 characters fits.
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("alter table CLITAB alter column DEPAR type varchar(100)"));
+    ExecSql(World.Vardo(), QStringLiteral("alter table CLITAB alter column DEPAR type varchar(100)"));
     const QString longName = QString(64, QChar(0x0414)) + QStringLiteral("хвост!");
     const QString names[] = {QStringLiteral("Склад"), QStringLiteral("Склад  "), QStringLiteral("Офис"),
                              QStringLiteral("офис"), longName};
     for (int i = 0; i < 5; ++i)
         World.AddCardRecord({i + 1, QString::number(100 + i), QStringLiteral("N%1").arg(i), QStringLiteral("Фамилия"), 1,
                              names[i], QStringLiteral("Инженер")});
-    TransferWorld::Exec(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K, NAIM_D) values (900, 'Офис', 'Старое имя')"));
-    TransferWorld::Exec(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K, NAIM_D) values (901, 'Инженер', 'Инженер')"));
+    ExecSql(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K, NAIM_D) values (900, 'Офис', 'Старое имя')"));
+    ExecSql(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K, NAIM_D) values (901, 'Инженер', 'Инженер')"));
 
     World.RunTransfer();
-    const QStringList afterFirst = TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE, NAIM_K || '#', NAIM_D || '#' from DEPARTM order by CODE"));
+    const QStringList afterFirst = SqlRows(World.Urv(), QStringLiteral("select CODE, NAIM_K || '#', NAIM_D || '#' from DEPARTM order by CODE"));
     World.RunTransfer();
 
     QStringList keys;
-    for (const QString& row : TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K || '#', NAIM_D || '#' from DEPARTM order by NAIM_D, CODE")))
+    for (const QString& row : SqlRows(World.Urv(), QStringLiteral("select NAIM_K || '#', NAIM_D || '#' from DEPARTM order by NAIM_D, CODE")))
         keys << row;
     EXPECT_EQ(keys, (QStringList{QString(64, QChar(0x0414)) + QStringLiteral("#|") + longName + QStringLiteral("#"),
                                  "Склад#|Склад#", "Склад#|Склад#", "Офис#|Старое имя#", "офис#|офис#"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE, NAIM_K || '#', NAIM_D || '#' from DEPARTM order by CODE")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CODE, NAIM_K || '#', NAIM_D || '#' from DEPARTM order by CODE")),
               afterFirst);  // the second run inserted nothing
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from JOBS")), QStringList{"901"});
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CODE from JOBS")), QStringList{"901"});
 }
 
 } // namespace

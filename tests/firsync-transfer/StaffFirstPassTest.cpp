@@ -14,18 +14,18 @@ protected:
     {
         for (int kind : {1, 2, 4})
             World.AddUserType(World.Vardo(), kind, QStringLiteral("Тип %1").arg(kind));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K) values (101, 'Цех 1')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K) values (102, 'Цех 2')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K) values (201, 'Токарь')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K) values (202, 'Слесарь')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into KONTUR (CODE, NAIM) values (1, 'Контур')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (1, 'Группа')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K) values (101, 'Цех 1')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K) values (102, 'Цех 2')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K) values (201, 'Токарь')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into JOBS (CODE, NAIM_K) values (202, 'Слесарь')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into KONTUR (CODE, NAIM) values (1, 'Контур')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (1, 'Группа')"));
         TypeList = QStringLiteral("1,2,4");
     }
 
     QStringList Events(qint64 personN)
     {
-        return TransferWorld::Rows(World.Urv(), QStringLiteral("select COD_EV, COD_DEP, COD_JOB, COD_BRIG from CLI_HISTORY "
+        return SqlRows(World.Urv(), QStringLiteral("select COD_EV, COD_DEP, COD_JOB, COD_BRIG from CLI_HISTORY "
                                                                "where CLI_N = %1 order by CODE").arg(personN));
     }
 
@@ -33,17 +33,17 @@ protected:
     void AddSchedule(qint64 personN)
     {
         for (int month : {1, 2})
-            TransferWorld::Exec(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
+            ExecSql(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
                                                             "(%1, %2, to_date('01.%3.2004', 'DD.MM.YYYY'), 1)")
                                                  .arg(personN * 10 + month).arg(personN).arg(month));
         for (int day : {1, 15, 16, 31})
-            TransferWorld::Exec(World.Urv(), QStringLiteral("insert into TIMETABLE (CODE, COD_GRAF, DAT) values "
+            ExecSql(World.Urv(), QStringLiteral("insert into TIMETABLE (CODE, COD_GRAF, DAT) values "
                                                             "(0, %1, to_date('%2.01.2004', 'DD.MM.YYYY'))")
                                                  .arg(personN * 10 + 1).arg(day));
     }
     QStringList Schedule(qint64 personN)
     {
-        return TransferWorld::Rows(World.Urv(), QStringLiteral("select g.MON, t.DAT from GRAPHS g left join TIMETABLE t "
+        return SqlRows(World.Urv(), QStringLiteral("select g.MON, t.DAT from GRAPHS g left join TIMETABLE t "
                                                                "on t.COD_GRAF = g.CODE where g.CLI_N = %1 order by g.MON, t.DAT")
                                                     .arg(personN));
     }
@@ -89,7 +89,7 @@ TEST_F(StaffFirstPass, HistoryEventsFollowTheTableOfChanges)
         World.AddCardRecord({record, code, number, QStringLiteral("Фамилия"), c.RecordKind, QString::fromUtf8(c.RecordDep),
                              QString::fromUtf8(c.RecordJob)});
         World.AddOpenCardPeriod(100000 + person, person, record);
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (1, %1)").arg(person));
+        ExecSql(World.Urv(), QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (1, %1)").arg(person));
         AddSchedule(person);
     }
 
@@ -102,22 +102,22 @@ TEST_F(StaffFirstPass, HistoryEventsFollowTheTableOfChanges)
         const qint64 person = 100 + i, record = 1000 + i;
         const QString number = QStringLiteral("H%1").arg(i, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(Events(person), c.Events);
-        EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select distinct DAT from CLI_HISTORY where CLI_N = %1").arg(person)),
+        EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select distinct DAT from CLI_HISTORY where CLI_N = %1").arg(person)),
                   c.Events.isEmpty() ? QStringList() : QStringList{"2004-01-15 00:00:00"});
         const QString card = c.Dismissed ? QStringLiteral("NULL|NULL") : QStringLiteral("%1|00FF").arg(5000 + i);
-        EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select CLI_KIND, CODE, NUM_KD, COD_BRIG from CLITAB where N = %1").arg(person)),
+        EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select CLI_KIND, CODE, NUM_KD, COD_BRIG from CLITAB where N = %1").arg(person)),
                   QStringLiteral("%1|%2|%3").arg(c.RecordKind).arg(card, QString::fromUtf8(c.BrigAfter)));
-        EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select COD_GR from CLI_IN_GR where CLI_N = %1").arg(person)),
+        EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select COD_GR from CLI_IN_GR where CLI_N = %1").arg(person)),
                   c.Dismissed ? QStringList() : QStringList{"1"});
-        EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select DATE_END, REASON, FIO_OPER_END from HIST_PCARD where HIST_ID = %1").arg(100000 + person)),
+        EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select DATE_END, REASON, FIO_OPER_END from HIST_PCARD where HIST_ID = %1").arg(100000 + person)),
                   c.Dismissed ? QStringLiteral("2004-01-15 23:59:59|Увольнение|синхронизация") : QStringLiteral("NULL|NULL|NULL"));
-        const QString freed = TransferWorld::Value(World.Vardo(), QStringLiteral("select F_NAME, NUMBER_, S_NAME, M_NAME, DEPAR, JOB, "
+        const QString freed = SqlValue(World.Vardo(), QStringLiteral("select F_NAME, NUMBER_, S_NAME, M_NAME, DEPAR, JOB, "
                                                                                  "LEVEL_KD, LOST_KD, CODE, CLI_KIND from CLITAB where N = %1").arg(record));
         if (c.Dismissed)
             EXPECT_EQ(freed, QStringLiteral("Свободная карта|NULL|NULL|NULL|NULL|NULL|32|0|%1|4").arg(5000 + i));
         else
             EXPECT_TRUE(freed.startsWith(QStringLiteral("Фамилия|") + number + QStringLiteral("|Иван|"))) << freed.toStdString();
-        EXPECT_EQ(TransferWorld::Rows(World.Vardo(), QStringLiteral("select TABN, RECN, ACT from DBCMDS where RECN = %1").arg(record)),
+        EXPECT_EQ(SqlRows(World.Vardo(), QStringLiteral("select TABN, RECN, ACT from DBCMDS where RECN = %1").arg(record)),
                   c.Dismissed ? QStringList{QStringLiteral("3|%1|2").arg(record)} : QStringList());
         EXPECT_EQ(Schedule(person).size(), c.ScheduleRemoved ? 2 : 5);  // January's days 1 and 15 stay
     }
@@ -138,7 +138,7 @@ TEST_P(ScheduleRemoval, DismissalRemovesTheScheduleFromTheNextDay)
     World.AddCardRecord({1, QStringLiteral("77"), QStringLiteral("500"), QStringLiteral("Фамилия"), 4, QStringLiteral("Цех 1"),
                          QStringLiteral("Токарь")});
     AddSchedule(1);
-    TransferWorld::Exec(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
+    ExecSql(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
                                                     "(13, 1, to_date('01.03.2004', 'DD.MM.YYYY'), 1)"));
     World.SetEventDate(GetParam().EventDate);
 
@@ -180,20 +180,20 @@ TEST_F(StaffFirstPass, CardReplacementClosesThePreviousCardsPeriodAndOpensOne)
     World.RunTransfer();
     ASSERT_EQ(World.DialogTexts(mtError), QStringList());
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N, CODE, NUM_KD from CLITAB order by N")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N, CODE, NUM_KD from CLITAB order by N")),
               (QStringList{"1|601|NEW", "2|701|NEW", "3|0|NEW", "4|900|NEW", "5|3000000000|NEW"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select USER_ID, CLI_N, DATE_END, REASON, FIO_OPER_END from HIST_PCARD "
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select USER_ID, CLI_N, DATE_END, REASON, FIO_OPER_END from HIST_PCARD "
                                                               "where HIST_ID >= 100000 order by USER_ID")),
               (QStringList{"1|2001|2004-01-14 23:59:59|Замена карты|синхронизация", "2|9999|NULL|NULL|NULL",
                            "3|2011|2004-01-14 23:59:59|Замена карты|синхронизация"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select USER_ID, CLI_N, DATE_START, CARD_STS, DATE_END, FIO_OPER, "
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select USER_ID, CLI_N, DATE_START, CARD_STS, DATE_END, FIO_OPER, "
                                                               "FIO_OPER_END from HIST_PCARD where HIST_ID < 100000 order by USER_ID")),
               (QStringList{"1|2002|2004-01-15 00:00:00|1|NULL|начальный запуск|NULL",
                            "2|2003|2004-01-15 00:00:00|1|NULL|начальный запуск|NULL",
                            "3|2004|2004-01-15 00:00:00|1|NULL|начальный запуск|NULL",
                            "4|2005|2004-01-15 00:00:00|1|NULL|начальный запуск|NULL",
                            "5|2006|2004-01-15 00:00:00|1|NULL|начальный запуск|NULL"}));
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY")).isEmpty());
 }
 
 TEST_F(StaffFirstPass, PersonnelNumbersMatchExactlyAndCardRecordsWithoutPeopleAreSkipped)
@@ -217,18 +217,18 @@ TEST_F(StaffFirstPass, PersonnelNumbersMatchExactlyAndCardRecordsWithoutPeopleAr
     World.RunTransfer();
     ASSERT_EQ(World.DialogTexts(mtError), QStringList());
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NUMBER_ || '#', CODE, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, "
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NUMBER_ || '#', CODE, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, "
                                                               "COD_DEP, COD_BRIG from CLITAB order by NUMBER_")),
               (QStringList{" 100#|11|00FF|Фамилия|Иван|Иванович|1|101|NULL", "100#|10|00FF|Фамилия|Иван|Иванович|1|101|NULL",
                            "301#|14|00FF|свободная карта|Иван|Иванович|1|NULL|NULL", "A1#|NULL|00FF|Фамилия|Иван|Иванович|1|NULL|NULL",
                            "a1#|12|00FF|Фамилия|Иван|Иванович|1|102|NULL"}));
     // Each new person: a hiring event with the codes found, and an open card period for its record.
-    const QString jobNew = TransferWorld::Value(World.Urv(), QStringLiteral("select CODE from JOBS where NAIM_K = 'Новая'"));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select c.NUMBER_, h.COD_EV, h.DAT, h.COD_DEP, h.COD_JOB, h.COD_BRIG, h.NAKAZ "
+    const QString jobNew = SqlValue(World.Urv(), QStringLiteral("select CODE from JOBS where NAIM_K = 'Новая'"));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select c.NUMBER_, h.COD_EV, h.DAT, h.COD_DEP, h.COD_JOB, h.COD_BRIG, h.NAKAZ "
                                                               "from CLI_HISTORY h join CLITAB c on c.N = h.CLI_N order by c.NUMBER_")),
               (QStringList{" 100|1|2004-01-15 00:00:00|101|201|NULL|NULL", "301|1|2004-01-15 00:00:00|NULL|NULL|NULL|NULL",
                            "a1|1|2004-01-15 00:00:00|102|" + jobNew + "|NULL|NULL"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select c.NUMBER_, p.CLI_N, p.CARD_STS from HIST_PCARD p "
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select c.NUMBER_, p.CLI_N, p.CARD_STS from HIST_PCARD p "
                                                               "join CLITAB c on c.N = p.USER_ID order by c.NUMBER_")),
               (QStringList{" 100|2|1", "301|5|1", "a1|3|1"}));
 }

@@ -14,8 +14,8 @@ protected:
     {
         World.AddUserType(World.Vardo(), 1, QStringLiteral("Сотрудник"));
         World.AddUserType(World.Vardo(), 4, QStringLiteral("Уволенные"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into KONTUR (CODE, NAIM) values (1, 'Контур')"));
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (1, 'Группа')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into KONTUR (CODE, NAIM) values (1, 'Контур')"));
+        ExecSql(World.Urv(), QStringLiteral("insert into CLIGROUP (CODE, NAIM) values (1, 'Группа')"));
     }
 
     static QString Yesterday()
@@ -45,13 +45,13 @@ TEST_F(StaffSecondPass, CardsThatMovedAreTakenFromThePerson)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Number);
-        EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select NUMBER_, CLI_KIND, CODE, NUM_KD from CLITAB where N = %1").arg(c.Person)),
+        EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select NUMBER_, CLI_KIND, CODE, NUM_KD from CLITAB where N = %1").arg(c.Person)),
                   QString::fromUtf8(c.Number) + QStringLiteral("|1|NULL|NULL"));
-        EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select DATE_END, REASON, FIO_OPER_END from HIST_PCARD where HIST_ID = %1")
+        EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select DATE_END, REASON, FIO_OPER_END from HIST_PCARD where HIST_ID = %1")
                                                         .arg(100000 + c.Person)),
                   Yesterday() + QStringLiteral("|") + c.Reason + QStringLiteral("|синхронизация"));
-        EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY where CLI_N = %1").arg(c.Person)).isEmpty());
-        EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select count(*) from HIST_PCARD where USER_ID = %1").arg(c.Person)),
+        EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY where CLI_N = %1").arg(c.Person)).isEmpty());
+        EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select count(*) from HIST_PCARD where USER_ID = %1").arg(c.Person)),
                   QStringLiteral("1"));
     }
 }
@@ -65,33 +65,33 @@ TEST_F(StaffSecondPass, PersonGoneIsDismissed)
     World.AddCardRecord({2600, QStringLiteral("6000"), QStringLiteral("999"), QStringLiteral("Чужой"), 3, QString(), QString()});
     World.AddOpenCardPeriod(100060, 60, 2600);
     World.AddOpenCardPeriod(100061, 61, 2601);
-    TransferWorld::Exec(World.Urv(), QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (1, 60)"));
+    ExecSql(World.Urv(), QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (1, 60)"));
     for (int month : {1, 2})
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
+        ExecSql(World.Urv(), QStringLiteral("insert into GRAPHS (CODE, CLI_N, MON, COD_KONT) values "
                                                         "(%1, 60, to_date('01.%1.2004', 'DD.MM.YYYY'), 1)").arg(month));
     for (int day : {15, 16})
-        TransferWorld::Exec(World.Urv(), QStringLiteral("insert into TIMETABLE (CODE, COD_GRAF, DAT) values "
+        ExecSql(World.Urv(), QStringLiteral("insert into TIMETABLE (CODE, COD_GRAF, DAT) values "
                                                         "(0, 1, to_date('%1.01.2004', 'DD.MM.YYYY'))").arg(day));
 
     World.RunTransfer();
     ASSERT_EQ(World.DialogTexts(mtError), QStringList());
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE, NUM_KD from CLITAB order by N")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE, NUM_KD from CLITAB order by N")),
               (QStringList{"60|4|NULL|NULL", "61|4|NULL|NULL"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_N, DAT, COD_DEP, COD_JOB, COD_BRIG, COD_EV, NAKAZ from CLI_HISTORY order by CLI_N")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CLI_N, DAT, COD_DEP, COD_JOB, COD_BRIG, COD_EV, NAKAZ from CLI_HISTORY order by CLI_N")),
               (QStringList{"60|2004-01-15 00:00:00|0|0|0|3|NULL", "61|2004-01-15 00:00:00|5|6|7|3|NULL"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select USER_ID, DATE_END, REASON from HIST_PCARD order by USER_ID")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select USER_ID, DATE_END, REASON from HIST_PCARD order by USER_ID")),
               (QStringList{"60|2004-01-15 23:59:59|Увольнение", "61|NULL|NULL"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select g.MON, t.DAT from GRAPHS g left join TIMETABLE t on t.COD_GRAF = g.CODE")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select g.MON, t.DAT from GRAPHS g left join TIMETABLE t on t.COD_GRAF = g.CODE")),
               QStringList{"2004-01-01 00:00:00|2004-01-15 00:00:00"});
     // Groups stay, and the access-control database is left alone.
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_N from CLI_IN_GR")), QStringList{"60"});
-    EXPECT_TRUE(TransferWorld::Rows(World.Vardo(), QStringLiteral("select RECN from DBCMDS")).isEmpty());
-    EXPECT_EQ(TransferWorld::Value(World.Vardo(), QStringLiteral("select F_NAME from CLITAB where N = 2600")), QStringLiteral("Чужой"));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CLI_N from CLI_IN_GR")), QStringList{"60"});
+    EXPECT_TRUE(SqlRows(World.Vardo(), QStringLiteral("select RECN from DBCMDS")).isEmpty());
+    EXPECT_EQ(SqlValue(World.Vardo(), QStringLiteral("select F_NAME from CLITAB where N = 2600")), QStringLiteral("Чужой"));
 
     // The card is gone: a later transfer leaves them alone.
     World.RunTransfer();
-    EXPECT_EQ(TransferWorld::Value(World.Urv(), QStringLiteral("select count(*) from CLI_HISTORY")), QStringLiteral("2"));
+    EXPECT_EQ(SqlValue(World.Urv(), QStringLiteral("select count(*) from CLI_HISTORY")), QStringLiteral("2"));
 }
 
 TEST_F(StaffSecondPass, PeopleLeftAloneWhenTheirCardOrNumberIsFound)
@@ -109,10 +109,10 @@ TEST_F(StaffSecondPass, PeopleLeftAloneWhenTheirCardOrNumberIsFound)
     World.RunTransfer();
     ASSERT_EQ(World.DialogTexts(mtError), QStringList());
 
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE from CLITAB order by N")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE from CLITAB order by N")),
               (QStringList{"1|1|7000", "2|1|7010", "3|1|NULL", "4|1|0"}));
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY")).isEmpty());
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select DATE_END from HIST_PCARD")), QStringList{"NULL"});
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY")).isEmpty());
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select DATE_END from HIST_PCARD")), QStringList{"NULL"});
 }
 
 TEST_F(StaffSecondPass, PersonWithoutPersonnelNumberIsNamedInAWarning)
@@ -133,7 +133,7 @@ TEST_F(StaffSecondPass, PersonWithoutPersonnelNumberIsNamedInAWarning)
     const QString petrov = QStringLiteral("Сотруднику Петров Пётр Петрович") + tail;
     const QString zaitsev = QStringLiteral("Сотруднику Зайцев Заур ") + tail;
     EXPECT_EQ(warnings, (QStringList{zaitsev, zaitsev, petrov, petrov}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE from CLITAB order by N")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N, CLI_KIND, CODE from CLITAB order by N")),
               (QStringList{"1|1|1", "2|1|NULL", "3|4|3"}));
     EXPECT_EQ(World.DialogTexts(mtError), QStringList());
 }

@@ -60,7 +60,7 @@ void Fill(TransferWorld& world, int holders, int events)
 {
     for (int kind : {1, 2, 4})
         world.AddUserType(world.Vardo(), kind, QStringLiteral("Тип %1").arg(kind));
-    TransferWorld::Exec(world.Vardo(),
+    ExecSql(world.Vardo(),
                         QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB) "
                                        "select g, 100000 + g, lpad(cast(g as varchar(10)), 7, '0'), upper(to_hex(100000 + g)), "
                                        "'Фамилия' || cast(g as varchar(10)), 'Имя', 'Отчество', "
@@ -72,7 +72,7 @@ void Fill(TransferWorld& world, int holders, int events)
 
 void AddEvents(TransferWorld& world, int from, int to, int holders)
 {
-    TransferWorld::Exec(world.Vardo(),
+    ExecSql(world.Vardo(),
                         QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
                                        "select g, timestamp '2004-01-01 00:00:00' + g * interval '1 minute', "
                                        "case when mod(g, 4) = 0 then 5 else 7 + mod(g, 2) end, mod(g, 50), mod(g, %3) + 1 "
@@ -81,9 +81,9 @@ void AddEvents(TransferWorld& world, int from, int to, int holders)
 
 void Change(TransferWorld& world, int holders, int events)
 {
-    TransferWorld::Exec(world.Vardo(), QStringLiteral("update CLITAB set DEPAR = 'Цех новый' where mod(N, 10) = 1"));
-    TransferWorld::Exec(world.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where mod(N, 100) = 2"));
-    TransferWorld::Exec(world.Vardo(), QStringLiteral("delete from CLITAB where mod(N, 100) = 3"));
+    ExecSql(world.Vardo(), QStringLiteral("update CLITAB set DEPAR = 'Цех новый' where mod(N, 10) = 1"));
+    ExecSql(world.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where mod(N, 100) = 2"));
+    ExecSql(world.Vardo(), QStringLiteral("delete from CLITAB where mod(N, 100) = 3"));
     AddEvents(world, events + 1, events + events / 10, holders);
 }
 

@@ -69,43 +69,6 @@ void TransferWorld::CreateTimeAccountingSchema()
     Urv().Commit();
 }
 
-void TransferWorld::Exec(TOracleSession& session, const QString& sql, bool commit)
-{
-    TOracleQuery q(nullptr, &session);
-    q.SQL << sql;
-    q.Execute();
-    if (commit)
-        session.Commit();
-}
-
-QStringList TransferWorld::Rows(TOracleSession& session, const QString& sql)
-{
-    TOracleDataSet d(nullptr, &session);
-    d.SQL << sql;
-    d.Open();
-    QStringList rows;
-    for (; !d.Eof(); d.Next()) {
-        QStringList cells;
-        for (int i = 0; i < d.FieldCount(); ++i) {
-            const TField field(&d, i);
-            if (field.IsNull())
-                cells << QStringLiteral("NULL");
-            else if (field.Value().metaType().id() == QMetaType::QDateTime)
-                cells << field.AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            else
-                cells << field.AsString();
-        }
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-QString TransferWorld::Value(TOracleSession& session, const QString& sql)
-{
-    const QStringList rows = Rows(session, sql);
-    return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first();
-}
-
 void TransferWorld::ChooseDismissedType(const QString& text, int kind)
 {
     FWindow->ComboTip->clear();
@@ -152,7 +115,7 @@ QString NumberOrNull(const QString& number) { return number.isNull() ? QStringLi
 
 void TransferWorld::AddCardRecord(const CardRecord& r)
 {
-    Exec(Vardo(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB) "
+    ExecSql(Vardo(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB) "
                                  "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
                       .arg(r.N).arg(NumberOrNull(r.Code), Q(r.Number), Q(r.NumKd), Q(r.FName), Q(r.SName), Q(r.MName))
                       .arg(r.Kind).arg(Q(r.Depar), Q(r.Job)));
@@ -160,7 +123,7 @@ void TransferWorld::AddCardRecord(const CardRecord& r)
 
 void TransferWorld::AddPerson(const Person& p)
 {
-    Exec(Urv(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, COD_DEP, "
+    ExecSql(Urv(), QStringLiteral("insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, COD_DEP, "
                                "COD_JOB, COD_BRIG) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
                     .arg(p.N).arg(NumberOrNull(p.Code), Q(p.Number), Q(p.NumKd), Q(p.FName), Q(p.SName), Q(p.MName))
                     .arg(p.Kind).arg(NumberOrNull(p.CodDep), NumberOrNull(p.CodJob), NumberOrNull(p.CodBrig)));
@@ -168,12 +131,12 @@ void TransferWorld::AddPerson(const Person& p)
 
 void TransferWorld::AddUserType(TOracleSession& session, int kind, const QString& description)
 {
-    Exec(session, QStringLiteral("insert into CLITYPES (CLI_KIND, KIND_OPIS) values (%1, %2)").arg(kind).arg(Q(description)));
+    ExecSql(session, QStringLiteral("insert into CLITYPES (CLI_KIND, KIND_OPIS) values (%1, %2)").arg(kind).arg(Q(description)));
 }
 
 void TransferWorld::AddOpenCardPeriod(qint64 historyId, qint64 personN, qint64 cardRecordN)
 {
-    Exec(Urv(), QStringLiteral("insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
+    ExecSql(Urv(), QStringLiteral("insert into HIST_PCARD (HIST_ID, USER_ID, CLI_N, DATE_START, CARD_STS) "
                                "values (%1, %2, %3, to_date('01.01.2003', 'DD.MM.YYYY'), 1)")
                     .arg(historyId).arg(personN).arg(cardRecordN));
 }

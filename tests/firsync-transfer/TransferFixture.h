@@ -20,11 +20,6 @@ public:
     TOracleSession& Vardo() { return *FWindow->osVardo; }
     TOracleSession& Urv() { return *FWindow->osURV; }
 
-    // Runs one statement on the session; its changes are committed when commit is set.
-    static void Exec(TOracleSession& session, const QString& sql, bool commit = true);
-    // Every row of the selection, its cells joined by "|"; NULL reads "NULL", dates "yyyy-MM-dd hh:mm:ss".
-    static QStringList Rows(TOracleSession& session, const QString& sql);
-    static QString Value(TOracleSession& session, const QString& sql);
     // A text as an SQL literal; a null QString gives NULL.
     static QString Q(const QString& text);
 

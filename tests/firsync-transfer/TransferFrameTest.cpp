@@ -22,9 +22,9 @@ protected:
         World.AddUserType(World.Vardo(), 4, QStringLiteral("Уволенные"));
         World.AddCardRecord({11, QStringLiteral("5011"), QStringLiteral("200"), QStringLiteral("Петров"), 1,
                              QStringLiteral("Цех 1"), QStringLiteral("Токарь")});
-        TransferWorld::Exec(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
+        ExecSql(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
                                                           "values (1, to_date('02.01.2004', 'DD.MM.YYYY'), 7, 3, 11)"));
-        TransferWorld::Exec(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
+        ExecSql(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
                                                           "values (2, to_date('02.01.2004', 'DD.MM.YYYY'), 8, 3, 11)"));
     }
 };
@@ -51,8 +51,8 @@ TEST_P(TransferRefusal, NoDismissedTypeShownChangesNothing)
     EXPECT_EQ(World.Dialogs[0].Text, QStringLiteral("Укажите тип пользователя для уволенных!"));
     EXPECT_TRUE(World.Window().BBSverka->isEnabled());
     EXPECT_EQ(World.Window().FEventDate, QDateTime(QDate(2005, 3, 7), QTime(0, 0)));  // taken before the check
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select N from LOGTIME")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select N from LOGTIME")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, TransferRefusal,
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, TransferRefusal,
 TEST_F(TransferFrame, UnreadableDepartmentTableAsksForTheScript)
 {
     AddBasicData();
-    TransferWorld::Exec(World.Urv(), QStringLiteral("drop table DEPARTM"));
+    ExecSql(World.Urv(), QStringLiteral("drop table DEPARTM"));
 
     World.RunTransfer();
 
@@ -71,7 +71,7 @@ TEST_F(TransferFrame, UnreadableDepartmentTableAsksForTheScript)
     EXPECT_EQ(World.Dialogs[0].Text, QStringLiteral("Выполните скрипт!"));
     EXPECT_TRUE(World.Window().BBSverka->isEnabled());
     EXPECT_TRUE(World.Window().L->text().isEmpty());
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
 }
 
 TEST_F(TransferFrame, StaffFailureRollsBothDatabasesBackAndStillCopiesEvents)
@@ -87,9 +87,9 @@ TEST_F(TransferFrame, StaffFailureRollsBothDatabasesBackAndStillCopiesEvents)
     World.AddUserType(World.Vardo(), 7, QStringLiteral("Новый тип"));
     World.AddCardRecord({10, QStringLiteral("5010"), QStringLiteral("100"), QStringLiteral("Сидоров"), 1,
                          QStringLiteral("Новый цех"), QStringLiteral("Новая должность")});
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where N = 11"));
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("drop table DBCMDS"));
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
+    ExecSql(World.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where N = 11"));
+    ExecSql(World.Vardo(), QStringLiteral("drop table DBCMDS"));
+    ExecSql(World.Vardo(), QStringLiteral("insert into LOGTAB (N, DT, EV_N, POBJ_N, CLI_N) "
                                                       "values (3, to_date('03.01.2004', 'DD.MM.YYYY'), 7, 3, 11)"));
 
     World.RunTransfer();
@@ -102,18 +102,18 @@ TEST_F(TransferFrame, StaffFailureRollsBothDatabasesBackAndStillCopiesEvents)
     EXPECT_EQ(World.DialogTexts(mtInformation), QStringList{kDone});
 
     // Nothing of phases 1 to 4 remains, in either database.
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES order by CLI_KIND")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES order by CLI_KIND")),
               (QStringList{"1", "4"}));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K from DEPARTM")), QStringList{"Цех 1"});
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NAIM_K from JOBS")), QStringList{"Токарь"});
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select NUMBER_, CLI_KIND, CODE from CLITAB")),
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NAIM_K from DEPARTM")), QStringList{"Цех 1"});
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NAIM_K from JOBS")), QStringList{"Токарь"});
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NUMBER_, CLI_KIND, CODE from CLITAB")),
               QStringList{"200|1|5011"});
-    EXPECT_EQ(TransferWorld::Value(World.Vardo(), QStringLiteral("select F_NAME, NUMBER_ from CLITAB where N = 11")),
+    EXPECT_EQ(SqlValue(World.Vardo(), QStringLiteral("select F_NAME, NUMBER_ from CLITAB where N = 11")),
               QStringLiteral("Петров|200"));
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select count(*) from CLI_HISTORY")), QStringList{"1"});
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select count(*) from CLI_HISTORY")), QStringList{"1"});
 
     // The event copy ran after the rollback.
-    EXPECT_EQ(TransferWorld::Rows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"1", "2"}));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select N from LOGTIME order by N")), (QStringList{"1", "2"}));
     EXPECT_TRUE(World.Window().BBSverka->isEnabled());
     EXPECT_TRUE(World.Window().L->text().isEmpty());
 }
@@ -121,7 +121,7 @@ TEST_F(TransferFrame, StaffFailureRollsBothDatabasesBackAndStillCopiesEvents)
 TEST_F(TransferFrame, EventCopyFailureOutsideItsInsertsLeavesTheWindowAsItWas)
 {
     AddBasicData();
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("drop table LOGTAB"));
+    ExecSql(World.Vardo(), QStringLiteral("drop table LOGTAB"));
 
     World.RunTransfer();
 
@@ -131,7 +131,7 @@ TEST_F(TransferFrame, EventCopyFailureOutsideItsInsertsLeavesTheWindowAsItWas)
     EXPECT_FALSE(World.Window().BBSverka->isEnabled());
     // The staff phase had committed before.
     const auto other = World.OtherUrvSession();
-    EXPECT_EQ(TransferWorld::Rows(*other, QStringLiteral("select NUMBER_ from CLITAB")), QStringList{"200"});
+    EXPECT_EQ(SqlRows(*other, QStringLiteral("select NUMBER_ from CLITAB")), QStringList{"200"});
 }
 
 TEST_F(TransferFrame, UserTypeListOutsideItsFormNeverReachesAStatement)
@@ -144,8 +144,8 @@ TEST_F(TransferFrame, UserTypeListOutsideItsFormNeverReachesAStatement)
     const QStringList errors = World.DialogTexts(mtError);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка при переносе сотрудников:\n"))) << errors[0].toStdString();
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
-    EXPECT_TRUE(TransferWorld::Rows(World.Urv(), QStringLiteral("select CODE from DEPARTM")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
+    EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CODE from DEPARTM")).isEmpty());
     EXPECT_EQ(World.DialogTexts(mtInformation), QStringList{kDone});
 }
 
@@ -163,9 +163,9 @@ QStringList Snapshot(TransferWorld& world)
         "select N, DT, EV_N, POBJ_N, CLI_N from LOGTIME order by N",
     };
     for (const char* sql : urvTables)
-        all << TransferWorld::Rows(world.Urv(), QString::fromUtf8(sql));
-    all << TransferWorld::Rows(world.Vardo(), QStringLiteral("select N, CODE, NUMBER_, F_NAME, CLI_KIND from CLITAB order by N"));
-    all << TransferWorld::Rows(world.Vardo(), QStringLiteral("select TABN, RECN, ACT from DBCMDS order by RECN"));
+        all << SqlRows(world.Urv(), QString::fromUtf8(sql));
+    all << SqlRows(world.Vardo(), QStringLiteral("select N, CODE, NUMBER_, F_NAME, CLI_KIND from CLITAB order by N"));
+    all << SqlRows(world.Vardo(), QStringLiteral("select TABN, RECN, ACT from DBCMDS order by RECN"));
     return all;
 }
 
@@ -185,7 +185,7 @@ TEST_F(TransferFrame, SecondRunOnTheSameDataChangesNothing)
     World.AddPerson({1003, QString(), QString(), QStringLiteral("Зайцев"), 1, QString(), QString(), QString()});
     World.RunTransfer();
     // A dismissal for the first run: Петров moves to the dismissed type.
-    TransferWorld::Exec(World.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where N = 11"));
+    ExecSql(World.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where N = 11"));
     World.RunTransfer();
     ASSERT_EQ(World.DialogTexts(mtError), QStringList());
     const QStringList before = Snapshot(World);

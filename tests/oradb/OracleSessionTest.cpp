@@ -21,13 +21,7 @@ protected:
         Exec(QStringLiteral("create table T (N number(*, 0) primary key, S varchar2(8))"));
     }
 
-    void Exec(const QString& sql) { Exec(Session, sql); }
-    static void Exec(TOracleSession& session, const QString& sql)
-    {
-        TOracleQuery q(nullptr, &session);
-        q.SQL = sql.split(QLatin1Char('\n'));
-        q.Execute();
-    }
+    void Exec(const QString& sql) { ExecSql(Session, sql, false); }
     // Rows of T that another session sees: the committed ones.
     int CommittedRows()
     {
@@ -128,7 +122,7 @@ TEST_F(OracleSessionTest, LogOffAndDestructionCommitPendingWork)
     {
         TOracleSession scoped;
         Db.LogOn(scoped);
-        Exec(scoped, QStringLiteral("insert into T values (2, 'b')"));
+        ExecSql(scoped, QStringLiteral("insert into T values (2, 'b')"), false);
     }
     EXPECT_EQ(CommittedRows(), 2);
     Session.SetConnected(true);
@@ -140,8 +134,8 @@ TEST_F(OracleSessionTest, LogOffAndDestructionCommitPendingWork)
 TEST_F(OracleSessionTest, TerminatedBackendRaisesTheServerText)
 {
     Exec(QStringLiteral("insert into T values (1, 'lost')"));
-    Exec(Observer, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                                  "where datname = current_database() and pid <> pg_backend_pid()"));
+    ExecSql(Observer, QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> pg_backend_pid()"), false);
     try {
         Exec(QStringLiteral("insert into T values (2, 'b')"));
         FAIL() << "a statement on a terminated connection succeeded";

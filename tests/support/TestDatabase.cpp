@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "LogonSettings.h"
+#include "OracleDataSet.h"
 #include "OracleQuery.h"
 #include "OracleSession.h"
 
@@ -137,4 +138,41 @@ void TestDatabase::LogOn(TOracleSession& session) const
 void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database)
 {
     WriteLogonSection(ini, section, database.ConnectString(), database.UserName(), database.Password());
+}
+
+void ExecSql(TOracleSession& session, const QString& sql, bool commit)
+{
+    TOracleQuery q(nullptr, &session);
+    q.SQL << sql;
+    q.Execute();
+    if (commit)
+        session.Commit();
+}
+
+QStringList SqlRows(TOracleSession& session, const QString& sql)
+{
+    TOracleDataSet d(nullptr, &session);
+    d.SQL << sql;
+    d.Open();
+    QStringList rows;
+    for (; !d.Eof(); d.Next()) {
+        QStringList cells;
+        for (int i = 0; i < d.FieldCount(); ++i) {
+            const TField field(&d, i);
+            if (field.IsNull())
+                cells << QStringLiteral("NULL");
+            else if (field.Value().metaType().id() == QMetaType::QDateTime)
+                cells << field.AsDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            else
+                cells << field.AsString();
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QString SqlValue(TOracleSession& session, const QString& sql)
+{
+    const QStringList rows = SqlRows(session, sql);
+    return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first();
 }

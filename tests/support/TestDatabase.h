@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringList>
 
 class TIniFile;
 class TOracleSession;
@@ -34,3 +35,10 @@ private:
 
 // Writes the logon section of the database into the settings file, as the connection dialog would.
 void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database);
+
+// Runs one statement on the session; its changes are committed when commit is set.
+void ExecSql(TOracleSession& session, const QString& sql, bool commit = true);
+// Every row of the selection, its cells joined by "|"; NULL reads "NULL", dates "yyyy-MM-dd hh:mm:ss".
+QStringList SqlRows(TOracleSession& session, const QString& sql);
+// The first row of the selection as SqlRows gives it, or "<no row>".
+QString SqlValue(TOracleSession& session, const QString& sql);
