@@ -64,6 +64,8 @@ TFCParam::TFCParam(QWidget* owner) : QDialog(owner)
     EUser = NewEdit(Panel1, 54);
     EPass = NewEdit(Panel1, 88);
     EPass->setEchoMode(QLineEdit::Password);
+    // One "*" per character, as the users know it, rather than the style's own mask.
+    EPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 
     BBOK = NewButton(this, QStringLiteral("Выполнить"), QStyle::SP_DialogApplyButton, {8, 200, 120, 28});
     BBClose = NewButton(this, QStringLiteral("Выход"), QStyle::SP_DialogCloseButton, {329, 200, 120, 28});

@@ -186,6 +186,15 @@ TEST_F(StartupLogonTest, LogonOfBothSessions)
     }
 }
 
+// The password is typed blind, one "*" per character, whatever the style's own mask.
+TEST(ConnectionDialog, PasswordShowsOneAsteriskPerCharacter)
+{
+    TFCParam dialog(nullptr);
+    dialog.EPass->setText(QStringLiteral("пароль1"));
+    EXPECT_EQ(dialog.EPass->displayText(), QStringLiteral("*******"));
+    EXPECT_EQ(dialog.EPass->text(), QStringLiteral("пароль1"));
+}
+
 TEST_F(StartupLogonTest, FailedWriteKeepsTheDialogOpen)
 {
     // A folder where the settings file should be: nothing can be written there.
