@@ -6,9 +6,10 @@
 
 bool IsAcceptedTypeList(const QString& list)
 {
-    // Blanks are spaces and tabs only; an ASCII digit class keeps out other scripts' digits.
+    // Only the blank character may stand around a code; an ASCII digit class keeps out other
+    // scripts' digits.
     static const QRegularExpression form(QRegularExpression::anchoredPattern(
-        QStringLiteral("([ \\t]*-?[0-9]+[ \\t]*(,[ \\t]*-?[0-9]+[ \\t]*)*)?")));
+        QStringLiteral("( *-?[0-9]+ *(, *-?[0-9]+ *)*)?")));
     return form.match(list).hasMatch();
 }
 

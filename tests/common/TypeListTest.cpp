@@ -28,6 +28,8 @@ TEST(TypeList, AcceptsOnlyTheListForm)
         {QStringLiteral("- 1"), false},
         {QStringLiteral("+1"), false},
         {QStringLiteral("1,4\n"), false},
+        {QStringLiteral("1,\t4"), false},  // a tab is not a blank
+        {QStringLiteral("1\t,4"), false},
         {QStringLiteral("1) or (1=1"), false},
         {QStringLiteral("١"), false},  // a digit of another script
     };
