@@ -233,4 +233,23 @@ TEST_F(StaffFirstPass, PersonnelNumbersMatchExactlyAndCardRecordsWithoutPeopleAr
               (QStringList{" 100|2|1", "301|5|1", "a1|3|1"}));
 }
 
+TEST_F(StaffFirstPass, EmptyDepartmentOrJobTakesTheFirstRowWithoutAName)
+{
+    // A department without a name; no job without one.
+    ExecSql(World.Urv(), QStringLiteral("insert into DEPARTM (CODE, NAIM_K) values (103, NULL)"));
+    World.AddPerson({1001, QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("Фамилия"), 1, QStringLiteral("101"),
+                     QStringLiteral("201"), QString()});
+    World.AddCardRecord({1, QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("Фамилия"), 1, QString(), QString()});
+    World.AddCardRecord({2, QStringLiteral("11"), QStringLiteral("200"), QStringLiteral("Фамилия"), 1, QString(), QString()});
+
+    World.RunTransfer();
+    ASSERT_EQ(World.DialogTexts(mtError), QStringList());
+
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select NUMBER_, COD_DEP, COD_JOB from CLITAB order by NUMBER_")),
+              (QStringList{"100|103|NULL", "200|103|NULL"}));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select c.NUMBER_, h.COD_EV, h.COD_DEP, h.COD_JOB from CLI_HISTORY h "
+                                                  "join CLITAB c on c.N = h.CLI_N order by c.NUMBER_")),
+              (QStringList{"100|2|103|NULL", "200|1|103|NULL"}));
+}
+
 } // namespace

@@ -26,14 +26,17 @@ protected:
 
 TEST_F(StaffSecondPass, CardsThatMovedAreTakenFromThePerson)
 {
-    struct Case { qint64 Person; const char* Number; qint64 Holder; const char* HolderNumber; const char* HolderName; QString Reason; };
+    struct Case { qint64 Person; const char* Number; qint64 Holder; const char* HolderNumber; const char* HolderName; QString Reason;
+                  qint64 Code; };
     const Case cases[] = {
-        {1001, "500", 2500, nullptr, "Свободная карта", QStringLiteral("Карту очистили в \"Вардо\"")},
-        {1002, "501", 2510, "777", "Сидоров", QStringLiteral("Карту отдали другому пользователю в \"Вардо\"")},
-        {1003, "b5", 2520, "B5", "Сидоров", QStringLiteral("Карту отдали другому пользователю в \"Вардо\"")},
+        {1001, "500", 2500, nullptr, "Свободная карта", QStringLiteral("Карту очистили в \"Вардо\""), 10001},
+        {1002, "501", 2510, "777", "Сидоров", QStringLiteral("Карту отдали другому пользователю в \"Вардо\""), 10002},
+        {1003, "b5", 2520, "B5", "Сидоров", QStringLiteral("Карту отдали другому пользователю в \"Вардо\""), 10003},
+        // A card code and a card record number beyond 32 bits.
+        {1004, "502", 5000000000, "779", "Сидоров", QStringLiteral("Карту отдали другому пользователю в \"Вардо\""), 4294967297},
     };
     for (const Case& c : cases) {
-        const QString code = QString::number(9000 + c.Person);
+        const QString code = QString::number(c.Code);
         World.AddPerson({c.Person, code, QString::fromUtf8(c.Number), QStringLiteral("Фамилия"), 1, QString(), QString(), QString()});
         World.AddCardRecord({c.Holder, code, c.HolderNumber ? QString::fromUtf8(c.HolderNumber) : QString(),
                              QString::fromUtf8(c.HolderName), 1, QString(), QString()});
