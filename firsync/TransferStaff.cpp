@@ -342,12 +342,6 @@ QVariant TStaffTransfer::CardRecordOf(qint64 code)
 // also matches a row without a name, which the index of Locate leaves out.
 QVariant TStaffTransfer::CodeOf(TOracleDataSet* lookup, const QString& name)
 {
-    if (name.isEmpty()) {
-        for (lookup->First(); !lookup->Eof(); lookup->Next())
-            if (lookup->FieldByName(QStringLiteral("NAIM_K")).AsString().isEmpty())
-                return lookup->FieldByName(QStringLiteral("CODE")).AsLargeInt();
-        return QVariant();
-    }
     if (!lookup->Locate(QStringLiteral("NAIM_K"), name))
         return QVariant();
     return lookup->FieldByName(QStringLiteral("CODE")).AsLargeInt();

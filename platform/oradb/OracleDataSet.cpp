@@ -351,17 +351,23 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
         throw EOracleError(QStringLiteral("Field '%1' not found").arg(field));
     auto index = FIndexes.find(column);
     if (index == FIndexes.end()) {
+        // A NULL text reads as the empty text, so the empty text finds it; a NULL number or date
+        // matches no value.
+        const bool text = KindOf(FData.ColumnTypes.at(column)) == Kind::Text;
         QHash<QString, int> keys;
         for (int position = FVisible.size() - 1; position >= 0; --position) {
             const QVariant& cell = FData.Rows[FVisible[position]][column];
             if (!cell.isNull())
                 keys.insert(LocateKey(column, cell), position);  // going backwards leaves the first row
+            else if (text)
+                keys.insert(QString(), position);
         }
         index = FIndexes.insert(column, keys);
     }
-    if (value.isNull())
+    const bool text = KindOf(FData.ColumnTypes.at(column)) == Kind::Text;
+    if (value.isNull() && !text)
         return false;
-    const auto found = index->constFind(LocateKey(column, value));
+    const auto found = index->constFind(value.isNull() ? QString() : LocateKey(column, value));
     if (found == index->constEnd())
         return false;
     FRecNo = found.value();

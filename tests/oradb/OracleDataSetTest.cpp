@@ -206,6 +206,7 @@ TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
     Exec(QStringLiteral("insert into R (N, S, A) values (2, 'aa  ', 3)"));
     Exec(QStringLiteral("insert into R (N, S, A) values (3, 'aa', 3.00)"));
     Exec(QStringLiteral("insert into R (N, S, A) values (4, 'cc', null)"));
+    Exec(QStringLiteral("insert into R (N, S, A) values (5, null, 7)"));
     TOracleDataSet ds;
     Select(ds, QStringLiteral("select N, S, A from R order by N"));
     struct Case {
@@ -219,6 +220,8 @@ TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
         {"A", 3.0, 2},                       {"A", QStringLiteral("3"), 2},   {"A", 1.5, 1},
         {"A", 2, 0},                         {"N", Q_INT64_C(4), 4},          {"s", QStringLiteral("cc"), 4},
         {"A", QVariant(), 0},
+        // A NULL text reads as the empty text.
+        {"S", QString(""), 5},               {"S", QStringLiteral("  "), 5},  {"S", QVariant(), 5},
     };
     for (const Case& c : cases) {
         ds.First();
