@@ -191,9 +191,22 @@ QString OuterJoins(const QString& sql)
     return out + m.captured(5);
 }
 
+// Oracle joins texts with || as if a NULL were the empty text; PostgreSQL's || gives NULL then. A
+// chain of plain operands (columns, bind variables, literals) becomes concat(), which skips NULLs,
+// and an empty result is NULL again, as Oracle has it.
+QString Concatenations(const QString& sql)
+{
+    static const QString operand = QStringLiteral("(?:\x01\\d+\x02|:?[A-Za-z_][\\w$#]*(?:\\.[A-Za-z_][\\w$#]*)?)");
+    static const Re chain(QStringLiteral("(?<![\\w$#.:])%1(?:\\s*\\|\\|\\s*%1)+(?![\\w$#.(]|\\s*\\()").arg(operand));
+    static const Re bars(QStringLiteral("\\s*\\|\\|\\s*"));
+    return ReplaceEach(sql, chain, [](const QRegularExpressionMatch& m) {
+        return QStringLiteral("nullif(concat(%1), '')").arg(m.captured(0).split(bars).join(QStringLiteral(", ")));
+    });
+}
+
 QString Dml(const QString& sql)
 {
-    return OuterJoins(RowIds(DropDual(Sequences(sql))));
+    return Concatenations(OuterJoins(RowIds(DropDual(Sequences(sql)))));
 }
 
 // The row trigger "create or replace trigger T BEFORE INSERT on X FOR EACH ROW BEGIN ... END;" becomes a

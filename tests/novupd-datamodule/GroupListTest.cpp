@@ -124,6 +124,19 @@ TEST_F(GroupListTest, ScrollFiltersTheMembersToTheGroup)
     EXPECT_FALSE(Dm.QCliInGr->ControlsDisabled());
 }
 
+TEST_F(GroupListTest, MemberNamesLeaveOutMissingParts)
+{
+    // A missing middle name or first name drops out of the name, as the Oracle server joins texts.
+    Exec(QStringLiteral("insert into CLITAB (N, F_NAME, S_NAME) values (4, 'Сидоров', 'Сидор')"));
+    Exec(QStringLiteral("insert into CLITAB (N, F_NAME, M_NAME) values (5, 'Тарасов', 'Ильич')"));
+    Exec(QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (%1, 4)").arg(Masters));
+    Exec(QStringLiteral("insert into CLI_IN_GR (COD_GR, CLI_N) values (%1, 5)").arg(Masters));
+    Other.Commit();
+    Dm.QCliGr->Open();
+    EXPECT_EQ(Members(), (QStringList{QStringLiteral("Алексеев Алексей Ильич"), QStringLiteral("Сидоров Сидор"),
+                                      QStringLiteral("Тарасов  Ильич")}));
+}
+
 TEST_F(GroupListTest, GroupWithoutCodeFiltersToZero)
 {
     const int empty = NewGroup(QStringLiteral("Пустая"));

@@ -67,6 +67,9 @@ const DialectCase Cases[] = {
      "create or replace function TR_X_FN() returns trigger language plpgsql as $$\nbegin\n"
      " select nextval('SEQ') into new.N;\nreturn new;\nend;\n$$;\n"
      "create or replace trigger TR_X BEFORE INSERT on T\nFOR EACH ROW execute function TR_X_FN()"},
+    {"ConcatenationSkipsNulls", "select c.F_NAME || ' ' || c.S_NAME FIO, S||'x' X, c.N from CLITAB c, T where upper(S) || S = 'a'",
+     "select nullif(concat(c.F_NAME, ' ', c.S_NAME), '') FIO, nullif(concat(S, 'x'), '') X, c.N from CLITAB c, T "
+     "where upper(S) || S = 'a'"},
     {"PlainSelectUnchanged", "select N, S from T where N > 0 order by N", "select N, S from T where N > 0 order by N"},
 };
 
