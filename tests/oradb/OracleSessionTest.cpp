@@ -193,12 +193,12 @@ TEST_F(OracleSessionTest, DatesKeepTheirWallClockTimeInAnyServerZone)
     insert.SQL << QStringLiteral("insert into D (N, DT) values (:pn, :pdt)");
     insert.DeclareVariable(QStringLiteral("pn"), otInteger);
     insert.DeclareVariable(QStringLiteral("pdt"), otDate);
-    insert.SetVariable(QStringLiteral("pn"), 1);
-    insert.SetVariable(QStringLiteral("pdt"), written);
-    insert.Execute();
-    insert.SetVariable(QStringLiteral("pn"), 2);
-    insert.SetVariable(QStringLiteral("pdt"), QDateTime());
-    insert.Execute();
+    const std::pair<int, QDateTime> rows[] = {{1, written}, {2, QDateTime()}};
+    for (const auto& [n, dt] : rows) {
+        insert.SetVariable(QStringLiteral("pn"), n);
+        insert.SetVariable(QStringLiteral("pdt"), dt);
+        insert.Execute();
+    }
 
     TOracleDataSet ds(nullptr, &Session);
     ds.SQL << QStringLiteral("select N, DT, to_char(DT, 'DD.MM.YYYY HH24:MI:SS') SHOWN from D")
