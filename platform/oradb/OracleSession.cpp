@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -139,6 +140,17 @@ QString ParameterCast(const QVariant& value)
     }
 }
 
+// A date goes to PostgreSQL as the wall-clock text it holds, as an Oracle DATE keeps it: Qt's driver
+// would send a moment in UTC, which a column without a time zone takes in the server's zone.
+QVariant PostgresValue(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QDateTime)
+        return value;
+    if (value.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
 QString PositionalBinds(const QString& sql, const QVector<QPair<QString, QVariant>>& binds, bool typed,
                         QVector<QVariant>* values)
 {
@@ -179,7 +191,7 @@ QString PositionalBinds(const QString& sql, const QVector<QPair<QString, QVarian
         });
         if (bind == binds.end())
             throw EOracleError(QStringLiteral("Not all variables bound: :%1 is not declared").arg(name));
-        values->append(bind->second);
+        values->append(typed ? PostgresValue(bind->second) : bind->second);
         out += QLatin1Char('?');
         if (typed)
             out += ParameterCast(bind->second);

@@ -182,6 +182,37 @@ TEST_F(OracleSessionTest, SequenceTriggerReplacesTheGivenKey)
                                         " select SEQ.NEXTVAL into :new.N from DUAL;\nEND;")));
 }
 
+TEST_F(OracleSessionTest, DatesKeepTheirWallClockTimeInAnyServerZone)
+{
+    // The server's zone lies far from ours, so that a date sent as a moment would move.
+    const QDateTime written(QDate(2004, 1, 2), QTime(8, 30, 15));
+    const bool farEast = written.offsetFromUtc() == 14 * 3600;
+    Exec(QStringLiteral("set time zone '%1'").arg(farEast ? QStringLiteral("Etc/GMT+10") : QStringLiteral("Pacific/Kiritimati")));
+    Exec(QStringLiteral("create table D (N number(*, 0), DT date)"));
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into D (N, DT) values (:pn, :pdt)");
+    insert.DeclareVariable(QStringLiteral("pn"), otInteger);
+    insert.DeclareVariable(QStringLiteral("pdt"), otDate);
+    const std::pair<int, QDateTime> rows[] = {{1, written}, {2, QDateTime()}};
+    for (const auto& [n, dt] : rows) {
+        insert.SetVariable(QStringLiteral("pn"), n);
+        insert.SetVariable(QStringLiteral("pdt"), dt);
+        insert.Execute();
+    }
+
+    TOracleDataSet ds(nullptr, &Session);
+    ds.SQL << QStringLiteral("select N, DT, to_char(DT, 'DD.MM.YYYY HH24:MI:SS') SHOWN from D")
+           << QStringLiteral("where DT = :pdt or DT is null order by N");
+    ds.DeclareVariable(QStringLiteral("pdt"), otDate);
+    ds.SetVariable(QStringLiteral("pdt"), written);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);  // the comparison finds the row by the same wall-clock time
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SHOWN")).AsString(), QStringLiteral("02.01.2004 08:30:15"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DT")).AsDateTime(), written);
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("DT")).IsNull());  // the zero date is sent as NULL
+}
+
 TEST(OracleLogOn, WithoutTheOracleDriverFailsClearly)
 {
     if (QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")))
