@@ -1,7 +1,7 @@
 #include "DiagnosticsFixture.h"
-
 #include "Dialogs.h"
 #include "ErrList.h"
+#include "QStringPrinter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-// Readable report lines in failure messages.
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

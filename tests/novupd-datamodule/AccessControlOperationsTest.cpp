@@ -1,14 +1,13 @@
 #include "AccessControlTables.h"
 #include "MDm.h"
 #include "OracleError.h"
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class AccessControlOperationsTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "MDm.h"
 #include "OracleError.h"
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // The statements of the stored schema script that make the group tables and CLITAB, taken from the
 // script itself so that the trigger and the cascade are the real ones.

@@ -5,6 +5,7 @@
 #include "LocalHttpServer.h"
 #include "MDm.h"
 #include "NewVersion.h"
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 
 #include <QStringList>
@@ -16,9 +17,6 @@
 #include <vector>
 
 class TOracleSession;
-
-// Test failures show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // TARV_PARAMS as the schema script makes it, with its seed row (NEWVERSIONPASS NULL).
 void CreateParamsTable(TOracleSession& session);
