@@ -101,18 +101,10 @@ QLabel* NewLabel(QWidget* parent, const QString& caption, const QPoint& position
     return label;
 }
 
-// A label that stands left of its field: where the font is wider than the one the layout was made
-// for, it ends right before the field and wraps rather than running under it.
 QLabel* NewFieldLabel(QWidget* parent, const QString& caption, const QPoint& position, int fieldLeft)
 {
     QLabel* label = NewLabel(parent, caption, position);
-    const int room = fieldLeft - 4 - position.x();
-    if (label->width() <= room)
-        return label;
-    const int left = qMax(4, fieldLeft - 4 - label->width());
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setWordWrap(true);
-    label->setGeometry(left, position.y() - 8, fieldLeft - 4 - left, label->height() * 2 + 4);
+    FitLabelBeforeField(*label, 4, fieldLeft);
     return label;
 }
 

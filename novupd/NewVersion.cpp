@@ -61,6 +61,7 @@ void TFNewVersion::CreateControls()
 
     Label7 = new QLabel(QStringLiteral("Путь к папке обновлений:"), this);
     Label7->move(22, 28);
+    FitLabelBeforeField(*Label7, 12, 184);
 
     DENew = new QLineEdit(this);
     DENew->setGeometry(184, 24, 281, 21);

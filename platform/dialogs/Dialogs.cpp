@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -87,4 +88,17 @@ void CenterOnScreen(QWidget& window)
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
+}
+
+void FitLabelBeforeField(QLabel& label, int minLeft, int fieldLeft)
+{
+    constexpr int gap = 4;
+    label.adjustSize();
+    if (label.geometry().right() + gap < fieldLeft)
+        return;
+    const int left = qMax(minLeft, fieldLeft - gap - label.width());
+    const int lineHeight = label.height();
+    label.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label.setWordWrap(true);
+    label.setGeometry(left, label.y() - lineHeight / 2 - 1, fieldLeft - gap - left, lineHeight * 2 + 2);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
+
 class QWidget;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -57,3 +59,8 @@ void Guarded(Handler&& handler) noexcept
 
 // Places a window in the middle of the screen it is on (the forms that open "screen centred").
 void CenterOnScreen(QWidget& window);
+
+// A label placed left of its field at a fixed position: where the font is wider than the one the
+// layout was made for, it is moved left (not beyond minLeft) to end right before the field, and wraps
+// rather than running under the field.
+void FitLabelBeforeField(QLabel& label, int minLeft, int fieldLeft);
