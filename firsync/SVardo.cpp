@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 TFSVardo* FSVardo = nullptr;
@@ -101,6 +103,28 @@ QLabel* NewLabel(QWidget* parent, const QString& caption, const QPoint& position
     return label;
 }
 
+// Qt draws a bar whose range is 0 to 0 as a "busy" animation; this one stays empty, as a bar of a
+// step with nothing to do should.
+class TProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (maximum() != minimum()) {
+            QProgressBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        option.maximum = option.minimum + 1;
+        option.progress = option.minimum;
+        QStylePainter painter(this);
+        painter.drawControl(QStyle::CE_ProgressBar, option);
+    }
+};
+
 QLabel* NewFieldLabel(QWidget* parent, const QString& caption, const QPoint& position, int fieldLeft)
 {
     QLabel* label = NewLabel(parent, caption, position);
@@ -149,7 +173,7 @@ void TFSVardo::CreateControls()
     L = new QLabel(Panel2);
     SetBold(L, false);
     L->setGeometry(8, 4, 530, 16);
-    PBar1 = new QProgressBar(Panel2);
+    PBar1 = new TProgressBar(Panel2);
     PBar1->setFixedHeight(18);
     PBar1->setTextVisible(false);
     PBar1->setRange(0, 100);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -295,4 +296,19 @@ TEST_F(StartupTest, TypeListFromTheSettingsFile)
         // The replacement is made in memory only.
         EXPECT_EQ(Settings().ReadString(kTypesSection, kTypesKey, kMissing), c.Stored ? QString::fromUtf8(c.Stored) : kMissing);
     }
+}
+
+// A phase whose bar maximum is 0 (no rows) shows an empty bar, not Qt's "busy" animation.
+TEST_F(StartupTest, ProgressBarWithNothingToDoStaysEmpty)
+{
+    CreateUserTypes({{1, QStringLiteral("Сотрудники")}});
+    WriteGoodLogons();
+    Start();
+    QProgressBar* bar = Window->PBar1;
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    const QImage empty = bar->grab().toImage();
+    Window->PhaseMaximum([] { return 0; });
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(bar->grab().toImage(), empty);
 }
