@@ -115,15 +115,25 @@ int CopyData(archive* in, archive* disk)
     }
 }
 
-bool IsRegularFile(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFREG; }
+bool IsDirectoryOrLink(archive_entry* entry)
+{
+    const auto type = archive_entry_filetype(entry);
+    return type == AE_IFDIR || type == AE_IFLNK || archive_entry_symlink(entry) || archive_entry_hardlink(entry);
+}
 
 int Extract(archive* in, archive* disk, archive_entry* entry)
 {
+    // An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without
+    // them (or with those of a device, a pipe or a socket) the entry would be created empty and
+    // its data never read, so a damaged one would pass as extracted: anything that is neither a
+    // directory nor a link is a regular file, written from its data and checked.
+    if (!IsDirectoryOrLink(entry))
+        archive_entry_set_filetype(entry, AE_IFREG);
     // The secure flags make this refuse an entry that would land outside the current folder.
     if (Failed(archive_write_header(disk, entry)))
         return ERAR_UNKNOWN;
     // Only regular files carry data; RAR5 refuses to read any for a directory entry.
-    const int copied = IsRegularFile(entry) ? CopyData(in, disk) : ERAR_SUCCESS;
+    const int copied = archive_entry_filetype(entry) == AE_IFREG ? CopyData(in, disk) : ERAR_SUCCESS;
     if (Failed(archive_write_finish_entry(disk)) && copied == ERAR_SUCCESS)
         return ERAR_UNKNOWN;
     return copied;

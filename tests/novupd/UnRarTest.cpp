@@ -1,11 +1,14 @@
 #include "UnRar.h"
 
 #include "Fixtures.h"
+#include "QStringPrinter.h"
 #include "RarFixtureEditing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +54,23 @@ QStringList Contents(const QString& root)
     };
     walk(root);
     return result;
+}
+
+// Extracts entry after entry until one fails, as the updater does: that one's result, or
+// ERAR_SUCCESS; `extracted` gets the names of the entries written.
+int ExtractAll(const QString& archiveName, QStringList& extracted)
+{
+    unsigned openResult = 0;
+    Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
+    EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    RARHeaderData header;
+    while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
+        const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
+        if (result != ERAR_SUCCESS)
+            return result;
+        extracted << QString::fromUtf8(header.FileName);
+    }
+    return ERAR_SUCCESS;
 }
 
 struct Fixture {
@@ -205,6 +225,67 @@ TEST(UnRar, BrokenEntryDataFailsTheEntry)
     EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
 }
 
+// The kind of each entry as libarchive reports it (AE_IFREG, AE_IFDIR, ..., or 0 for none).
+QList<unsigned> FileTypes(const QString& fileName)
+{
+    QList<unsigned> types;
+    const std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
+    archive_read_support_format_rar5(in.get());
+    if (archive_read_open_filename(in.get(), QFile::encodeName(fileName).constData(), 16384) != ARCHIVE_OK)
+        return types;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(in.get(), &entry) == ARCHIVE_OK)
+        types << unsigned(archive_entry_filetype(entry));
+    return types;
+}
+
+// An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without them
+// the entry is still a file: its data are read and checked like those of any other file.
+TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
+{
+    CurrentFolder folder;
+    const QByteArray sound = ReadFile(RarFixture("rar5-four-files.rar"));
+    const QByteArray untyped = ClearRar5EntryFileType(sound, 1);
+    const QStringList all{"test1.bin", "test2.bin", "test3.bin", "test4.bin"};
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QList<unsigned> Types;
+        int Result;
+        QStringList Extracted;
+    } cases[] = {
+        {"sound", sound, {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all},
+        {"untyped", untyped, {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all},
+        {"damaged", DamageRar5EntryData(sound, 1), {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
+         {"test1.bin"}},
+        {"untyped-damaged", DamageRar5EntryData(untyped, 1), {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
+         {"test1.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        const QString archiveName = folder.FilePath(QString::fromLatin1(c.Name) + ".rar");
+        WriteFile(archiveName, c.Bytes);
+        // The edits reach libarchive as meant: the second entry has no kind where its bits are gone.
+        EXPECT_EQ(FileTypes(archiveName), c.Types);
+
+        ASSERT_TRUE(QDir(folder.Path()).mkdir(c.Name));
+        QDir::setCurrent(folder.FilePath(c.Name));
+        QStringList extracted;
+        EXPECT_EQ(ExtractAll(archiveName, extracted), c.Result);
+        EXPECT_EQ(extracted, c.Extracted);
+        for (const QString& name : extracted) {
+            EXPECT_TRUE(QFileInfo(name).isFile()) << name.toStdString();
+            EXPECT_EQ(ReadFile(name), ReadFile(folder.FilePath("sound/" + name))) << name.toStdString();
+        }
+        // Nothing after the failed entry is written.
+        for (const QString& name : all.mid(extracted.size() + 1))
+            EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+        QDir::setCurrent(folder.Path());
+    }
+    EXPECT_EQ(ReadFile(folder.FilePath("untyped/test2.bin")).size(), 4096);
+}
+
 TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
 {
     CurrentFolder folder;
@@ -223,21 +304,6 @@ protected:
     {
         ASSERT_TRUE(QDir(Outer.Path()).mkdir("inner"));
         QDir::setCurrent(Outer.FilePath("inner"));
-    }
-
-    int ExtractAll(const QString& archiveName, QStringList& extracted)
-    {
-        unsigned openResult = 0;
-        Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
-        EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
-        RARHeaderData header;
-        while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
-            const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
-            if (result != ERAR_SUCCESS)
-                return result;
-            extracted << QString::fromUtf8(header.FileName);
-        }
-        return ERAR_SUCCESS;
     }
 
     CurrentFolder Outer;
