@@ -240,26 +240,32 @@ QList<unsigned> FileTypes(const QString& fileName)
 }
 
 // An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without them
-// the entry is still a file: its data are read and checked like those of any other file.
+// the entry is still a file: its data are read and checked like those of any other file. A file
+// takes its place only when its data are complete, so a damaged entry leaves an earlier file as
+// it was.
 TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
 {
     CurrentFolder folder;
     const QByteArray sound = ReadFile(RarFixture("rar5-four-files.rar"));
     const QByteArray untyped = ClearRar5EntryFileType(sound, 1);
+    const QByteArray earlier = "the earlier version";
     const QStringList all{"test1.bin", "test2.bin", "test3.bin", "test4.bin"};
+    const QStringList complete{"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"};
+    const QStringList failedAtTheSecond{"test1.bin 4096", "test2.bin 19"};
     const struct {
         const char* Name;
         QByteArray Bytes;
         QList<unsigned> Types;
         int Result;
         QStringList Extracted;
+        QStringList Disk;
     } cases[] = {
-        {"sound", sound, {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all},
-        {"untyped", untyped, {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all},
+        {"sound", sound, {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all, complete},
+        {"untyped", untyped, {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all, complete},
         {"damaged", DamageRar5EntryData(sound, 1), {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
-         {"test1.bin"}},
+         {"test1.bin"}, failedAtTheSecond},
         {"untyped-damaged", DamageRar5EntryData(untyped, 1), {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
-         {"test1.bin"}},
+         {"test1.bin"}, failedAtTheSecond},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -271,19 +277,18 @@ TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
 
         ASSERT_TRUE(QDir(folder.Path()).mkdir(c.Name));
         QDir::setCurrent(folder.FilePath(c.Name));
+        WriteFile("test2.bin", earlier);
         QStringList extracted;
         EXPECT_EQ(ExtractAll(archiveName, extracted), c.Result);
         EXPECT_EQ(extracted, c.Extracted);
-        for (const QString& name : extracted) {
-            EXPECT_TRUE(QFileInfo(name).isFile()) << name.toStdString();
+        EXPECT_EQ(Contents(folder.FilePath(c.Name)), c.Disk);
+        for (const QString& name : extracted)
             EXPECT_EQ(ReadFile(name), ReadFile(folder.FilePath("sound/" + name))) << name.toStdString();
+        if (c.Result != ERAR_SUCCESS) {
+            EXPECT_EQ(ReadFile("test2.bin"), earlier);
         }
-        // Nothing after the failed entry is written.
-        for (const QString& name : all.mid(extracted.size() + 1))
-            EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
         QDir::setCurrent(folder.Path());
     }
-    EXPECT_EQ(ReadFile(folder.FilePath("untyped/test2.bin")).size(), 4096);
 }
 
 TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
@@ -327,6 +332,22 @@ TEST_F(UnRarEscape, APathWithDotDotIsRefused)
     EXPECT_NE(ExtractAll("escape.rar", extracted), ERAR_SUCCESS);
     EXPECT_EQ(extracted, QStringList());
     EXPECT_EQ(Contents(Outer.Path()), (QStringList{"inner/", "inner/escape.rar 109"}));
+}
+
+TEST_F(UnRarEscape, ANameEndingInDotDotIsRefused)
+{
+    const QByteArray original = ReadFile(RarFixture("rar5-single-stored-file.rar"));
+    for (const QByteArray& name : {QByteArray("hello/world/.."), QByteArray("hellowo.txt/.."),
+                                   QByteArray("../../../../..")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray escaping = RenameRar5Entry(original, "helloworld.txt", name);
+        ASSERT_FALSE(escaping.isEmpty());
+        WriteFile("escape.rar", escaping);
+        QStringList extracted;
+        EXPECT_EQ(ExtractAll("escape.rar", extracted), ERAR_UNKNOWN);
+        EXPECT_EQ(extracted, QStringList());
+        EXPECT_EQ(Contents(Outer.Path()), (QStringList{"inner/", "inner/escape.rar 109"}));
+    }
 }
 
 TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)
