@@ -3,10 +3,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -115,18 +119,59 @@ int CopyData(archive* in, archive* disk)
     }
 }
 
-bool IsRegularFile(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFREG; }
+bool IsDirectoryOrLink(archive_entry* entry)
+{
+    const auto type = archive_entry_filetype(entry);
+    return type == AE_IFDIR || type == AE_IFLNK || archive_entry_symlink(entry) || archive_entry_hardlink(entry);
+}
 
-int Extract(archive* in, archive* disk, archive_entry* entry)
+// Ends the entry on disk; a failure there counts when the entry has not failed already.
+int Finish(archive* disk, int result)
+{
+    return Failed(archive_write_finish_entry(disk)) && result == ERAR_SUCCESS ? ERAR_UNKNOWN : result;
+}
+
+int ExtractDirectoryOrLink(archive* in, archive* disk, archive_entry* entry)
 {
     // The secure flags make this refuse an entry that would land outside the current folder.
     if (Failed(archive_write_header(disk, entry)))
         return ERAR_UNKNOWN;
-    // Only regular files carry data; RAR5 refuses to read any for a directory entry.
-    const int copied = IsRegularFile(entry) ? CopyData(in, disk) : ERAR_SUCCESS;
-    if (Failed(archive_write_finish_entry(disk)) && copied == ERAR_SUCCESS)
+    // A hard link to a regular file may carry the file's data; RAR5 refuses to read any for a
+    // directory entry.
+    return Finish(disk, archive_entry_filetype(entry) == AE_IFREG ? CopyData(in, disk) : ERAR_SUCCESS);
+}
+
+// A file is written under a name of its own beside its place and takes that place only when all
+// its data were read and checked, so a damaged entry leaves an earlier file there as it was. The
+// secure flags check the folders on the way; they are the same for both names.
+int ExtractFile(archive* in, archive* disk, archive_entry* entry)
+{
+    const char* stored = archive_entry_pathname(entry);
+    const std::string place = stored ? stored : "";
+    const size_t folderEnd = place.rfind('/') + 1;  // 0 without a folder
+    const std::string name = place.substr(folderEnd);
+    if (name.empty() || name == "." || name == "..")
         return ERAR_UNKNOWN;
-    return copied;
+    const std::string part = place.substr(0, folderEnd) + ".unpacking-" + std::to_string(getpid());
+    // An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without
+    // them (or with those of a device, a pipe or a socket) the entry would be created empty and
+    // its data never read, so a damaged one would pass as extracted.
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_copy_pathname(entry, part.c_str());
+    if (Failed(archive_write_header(disk, entry)))
+        return ERAR_UNKNOWN;
+    int result = Finish(disk, CopyData(in, disk));
+    if (result == ERAR_SUCCESS && std::rename(part.c_str(), place.c_str()) != 0)
+        result = ERAR_UNKNOWN;
+    if (result != ERAR_SUCCESS)
+        std::remove(part.c_str());
+    return result;
+}
+
+// Anything that is neither a directory nor a link is a regular file.
+int Extract(archive* in, archive* disk, archive_entry* entry)
+{
+    return IsDirectoryOrLink(entry) ? ExtractDirectoryOrLink(in, disk, entry) : ExtractFile(in, disk, entry);
 }
 
 } // namespace

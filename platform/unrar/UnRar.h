@@ -6,7 +6,9 @@
 //
 // Extraction writes below the current folder under the entry's stored path. An absolute path, a
 // path with "..", and writing through a symbolic link are refused, and such an entry fails like
-// any other entry that cannot be extracted.
+// any other entry that cannot be extracted. Every entry that is neither a directory nor a link is
+// a regular file; it takes its place only when all its data were read and checked, so a damaged
+// one leaves what stood there before.
 
 // Result codes.
 enum : int {

@@ -11,11 +11,23 @@ namespace {
 constexpr qsizetype kSignatureSize = 8;
 constexpr quint64 kFileHeader = 2;
 
+// A file header's own fields: file flags, unpacked size, attributes, [modification time, 4 bytes,
+// if file flags & 2], [data CRC32, 4 bytes, if file flags & 4], compression info, host OS, ...
+// For an archive made on Unix the attributes are the file's mode.
+constexpr quint64 kFileHasTime = 2;
+constexpr quint64 kFileHasCrc = 4;
+constexpr quint64 kHostUnix = 1;
+constexpr quint64 kFileTypeBits = 0170000;
+
 struct Block {
     qsizetype At = 0;       // where its CRC starts
     qsizetype Covered = 0;  // bytes the CRC covers: the size field and the header
     qsizetype Size = 0;     // the whole block, data area included
     quint64 Type = 0;
+    qsizetype Fields = 0;   // where the fields of the header's own type start
+
+    qsizetype DataAt() const { return At + 4 + Covered; }
+    qsizetype DataSize() const { return At + Size - DataAt(); }
 };
 
 bool ReadNumber(const QByteArray& bytes, qsizetype& at, quint64& value)
@@ -45,12 +57,21 @@ QList<Block> Blocks(const QByteArray& archive)
             || ((flags & 1) && !ReadNumber(archive, p, extra)) || ((flags & 2) && !ReadNumber(archive, p, data))
             || headerEnd > archive.size())
             return {};
+        block.Fields = p;
         block.Covered = headerEnd - (at + 4);
         block.Size = headerEnd + qsizetype(data) - at;
         blocks << block;
         at += block.Size;
     }
     return blocks;
+}
+
+// Writes the value into the `length` bytes at `at` as a variable-length integer, padded with
+// continuation bytes where it needs fewer, so that nothing after it moves. The value must fit.
+void WriteNumber(QByteArray& bytes, qsizetype at, qsizetype length, quint64 value)
+{
+    for (qsizetype i = 0; i < length; ++i, value >>= 7)
+        bytes[at + i] = char((value & 0x7F) | (i + 1 < length ? 0x80 : 0));
 }
 
 quint32 Crc32(const char* data, qsizetype size)
@@ -68,6 +89,11 @@ void StoreCrc(QByteArray& archive, const Block& block, quint32 crc)
 {
     for (int i = 0; i < 4; ++i)
         archive[block.At + i] = char(crc >> (8 * i));
+}
+
+void FixCrc(QByteArray& archive, const Block& block)
+{
+    StoreCrc(archive, block, Crc32(archive.constData() + block.At + 4, block.Covered));
 }
 
 QList<Block> EntryBlocks(const QByteArray& archive)
@@ -91,7 +117,7 @@ QByteArray RenameRar5Entry(const QByteArray& archive, const QByteArray& from, co
             continue;
         QByteArray changed = archive;
         changed.replace(name, to.size(), to);
-        StoreCrc(changed, entry, Crc32(changed.constData() + entry.At + 4, entry.Covered));
+        FixCrc(changed, entry);
         return changed;
     }
     return {};
@@ -118,4 +144,40 @@ QByteArray BreakRar5EntryHeader(const QByteArray& archive, int entry)
     const Block& block = entries[entry];
     StoreCrc(broken, block, ~Crc32(broken.constData() + block.At + 4, block.Covered));
     return broken;
+}
+
+QByteArray ClearRar5EntryFileType(const QByteArray& archive, int entry)
+{
+    const QList<Block> entries = EntryBlocks(archive);
+    if (entry < 0 || entry >= entries.size())
+        return {};
+    const Block& block = entries[entry];
+    qsizetype p = block.Fields;
+    quint64 flags = 0, size = 0, mode = 0, compression = 0, host = 0;
+    if (!ReadNumber(archive, p, flags) || !ReadNumber(archive, p, size))
+        return {};
+    const qsizetype modeAt = p;
+    if (!ReadNumber(archive, p, mode))
+        return {};
+    const qsizetype modeLength = p - modeAt;
+    p += (flags & kFileHasTime ? 4 : 0) + (flags & kFileHasCrc ? 4 : 0);
+    if (!ReadNumber(archive, p, compression) || !ReadNumber(archive, p, host) || host != kHostUnix
+        || !(mode & kFileTypeBits))
+        return {};
+    QByteArray changed = archive;
+    // Fewer bits than before: the value fits where the old one was.
+    WriteNumber(changed, modeAt, modeLength, mode & ~kFileTypeBits);
+    FixCrc(changed, block);
+    return changed;
+}
+
+QByteArray DamageRar5EntryData(const QByteArray& archive, int entry)
+{
+    const QList<Block> entries = EntryBlocks(archive);
+    if (entry < 0 || entry >= entries.size() || entries[entry].DataSize() == 0)
+        return {};
+    QByteArray damaged = archive;
+    const qsizetype middle = entries[entry].DataAt() + entries[entry].DataSize() / 2;
+    damaged[middle] = char(~damaged[middle]);
+    return damaged;
 }

@@ -14,3 +14,12 @@ QByteArray StripRar5Entries(const QByteArray& archive);
 
 // The header of the entry with the given 0-based index gets a wrong checksum.
 QByteArray BreakRar5EntryHeader(const QByteArray& archive, int entry);
+
+// The Unix entry with the given 0-based index keeps the permissions of its mode but loses the
+// file-type bits, with its header's checksum put right: the archive still reads as sound, but
+// nothing in it says any more that the entry is a regular file.
+QByteArray ClearRar5EntryFileType(const QByteArray& archive, int entry);
+
+// The middle byte of the packed data of the entry with the given 0-based index is inverted; the
+// headers stay sound.
+QByteArray DamageRar5EntryData(const QByteArray& archive, int entry);

@@ -1,11 +1,14 @@
 #include "UnRar.h"
 
 #include "Fixtures.h"
+#include "QStringPrinter.h"
 #include "RarFixtureEditing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +54,23 @@ QStringList Contents(const QString& root)
     };
     walk(root);
     return result;
+}
+
+// Extracts entry after entry until one fails, as the updater does: that one's result, or
+// ERAR_SUCCESS; `extracted` gets the names of the entries written.
+int ExtractAll(const QString& archiveName, QStringList& extracted)
+{
+    unsigned openResult = 0;
+    Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
+    EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    RARHeaderData header;
+    while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
+        const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
+        if (result != ERAR_SUCCESS)
+            return result;
+        extracted << QString::fromUtf8(header.FileName);
+    }
+    return ERAR_SUCCESS;
 }
 
 struct Fixture {
@@ -205,6 +225,72 @@ TEST(UnRar, BrokenEntryDataFailsTheEntry)
     EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
 }
 
+// The kind of each entry as libarchive reports it (AE_IFREG, AE_IFDIR, ..., or 0 for none).
+QList<unsigned> FileTypes(const QString& fileName)
+{
+    QList<unsigned> types;
+    const std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
+    archive_read_support_format_rar5(in.get());
+    if (archive_read_open_filename(in.get(), QFile::encodeName(fileName).constData(), 16384) != ARCHIVE_OK)
+        return types;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(in.get(), &entry) == ARCHIVE_OK)
+        types << unsigned(archive_entry_filetype(entry));
+    return types;
+}
+
+// An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without them
+// the entry is still a file: its data are read and checked like those of any other file. A file
+// takes its place only when its data are complete, so a damaged entry leaves an earlier file as
+// it was.
+TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
+{
+    CurrentFolder folder;
+    const QByteArray sound = ReadFile(RarFixture("rar5-four-files.rar"));
+    const QByteArray untyped = ClearRar5EntryFileType(sound, 1);
+    const QByteArray earlier = "the earlier version";
+    const QStringList all{"test1.bin", "test2.bin", "test3.bin", "test4.bin"};
+    const QStringList complete{"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"};
+    const QStringList failedAtTheSecond{"test1.bin 4096", "test2.bin 19"};
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QList<unsigned> Types;
+        int Result;
+        QStringList Extracted;
+        QStringList Disk;
+    } cases[] = {
+        {"sound", sound, {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all, complete},
+        {"untyped", untyped, {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_SUCCESS, all, complete},
+        {"damaged", DamageRar5EntryData(sound, 1), {AE_IFREG, AE_IFREG, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
+         {"test1.bin"}, failedAtTheSecond},
+        {"untyped-damaged", DamageRar5EntryData(untyped, 1), {AE_IFREG, 0, AE_IFREG, AE_IFREG}, ERAR_BAD_DATA,
+         {"test1.bin"}, failedAtTheSecond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        const QString archiveName = folder.FilePath(QString::fromLatin1(c.Name) + ".rar");
+        WriteFile(archiveName, c.Bytes);
+        // The edits reach libarchive as meant: the second entry has no kind where its bits are gone.
+        EXPECT_EQ(FileTypes(archiveName), c.Types);
+
+        ASSERT_TRUE(QDir(folder.Path()).mkdir(c.Name));
+        QDir::setCurrent(folder.FilePath(c.Name));
+        WriteFile("test2.bin", earlier);
+        QStringList extracted;
+        EXPECT_EQ(ExtractAll(archiveName, extracted), c.Result);
+        EXPECT_EQ(extracted, c.Extracted);
+        EXPECT_EQ(Contents(folder.FilePath(c.Name)), c.Disk);
+        for (const QString& name : extracted)
+            EXPECT_EQ(ReadFile(name), ReadFile(folder.FilePath("sound/" + name))) << name.toStdString();
+        if (c.Result != ERAR_SUCCESS) {
+            EXPECT_EQ(ReadFile("test2.bin"), earlier);
+        }
+        QDir::setCurrent(folder.Path());
+    }
+}
+
 TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
 {
     CurrentFolder folder;
@@ -223,21 +309,6 @@ protected:
     {
         ASSERT_TRUE(QDir(Outer.Path()).mkdir("inner"));
         QDir::setCurrent(Outer.FilePath("inner"));
-    }
-
-    int ExtractAll(const QString& archiveName, QStringList& extracted)
-    {
-        unsigned openResult = 0;
-        Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
-        EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
-        RARHeaderData header;
-        while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
-            const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
-            if (result != ERAR_SUCCESS)
-                return result;
-            extracted << QString::fromUtf8(header.FileName);
-        }
-        return ERAR_SUCCESS;
     }
 
     CurrentFolder Outer;
@@ -261,6 +332,22 @@ TEST_F(UnRarEscape, APathWithDotDotIsRefused)
     EXPECT_NE(ExtractAll("escape.rar", extracted), ERAR_SUCCESS);
     EXPECT_EQ(extracted, QStringList());
     EXPECT_EQ(Contents(Outer.Path()), (QStringList{"inner/", "inner/escape.rar 109"}));
+}
+
+TEST_F(UnRarEscape, ANameEndingInDotDotIsRefused)
+{
+    const QByteArray original = ReadFile(RarFixture("rar5-single-stored-file.rar"));
+    for (const QByteArray& name : {QByteArray("hello/world/.."), QByteArray("hellowo.txt/.."),
+                                   QByteArray("../../../../..")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray escaping = RenameRar5Entry(original, "helloworld.txt", name);
+        ASSERT_FALSE(escaping.isEmpty());
+        WriteFile("escape.rar", escaping);
+        QStringList extracted;
+        EXPECT_EQ(ExtractAll("escape.rar", extracted), ERAR_UNKNOWN);
+        EXPECT_EQ(extracted, QStringList());
+        EXPECT_EQ(Contents(Outer.Path()), (QStringList{"inner/", "inner/escape.rar 109"}));
+    }
 }
 
 TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)

@@ -274,7 +274,13 @@ TEST_F(Extraction, EachArchiveGivesItsMessages)
          extracted(8), 8},
         {"rar5-single-stored-file", [] { return Fixture("rar5-single-stored-file.rar"); }, extracted(1), 2},
         {"no entries", [] { return StripRar5Entries(Fixture("rar5-four-files.rar")); }, {}, 1},
-        {"broken entry data", [] { return Fixture("rar4-truncated-entry-data.rar"); }, {}, -1},
+        // A damaged entry leaves nothing at its place.
+        {"broken entry data", [] { return Fixture("rar4-truncated-entry-data.rar"); }, {}, 1},
+        // A file whose Unix mode lacks the file-type bits is unpacked, and checked, as a file.
+        {"entry without file-type bits",
+         [] { return ClearRar5EntryFileType(Fixture("rar5-four-files.rar"), 0); }, extracted(4), 5},
+        {"damaged entry without file-type bits",
+         [] { return DamageRar5EntryData(ClearRar5EntryFileType(Fixture("rar5-four-files.rar"), 0), 0); }, {}, 1},
         {"broken first header", [] { return Fixture("rar4-broken-header.rar"); }, {"File header broken"}, 1},
         {"broken third header", [] { return BreakRar5EntryHeader(Fixture("rar5-four-files.rar"), 2); },
          extracted(2) << "File header broken", 3},
