@@ -294,8 +294,13 @@ void TFSVardo::PhaseMaximum(const std::function<int()>& count)
 {
     try {
         const int maximum = count();
-        if (maximum >= 0)  // the bar refuses a negative maximum and keeps the one it has
-            PBar1->setMaximum(maximum);
+        if (maximum < 0)  // the bar refuses a negative maximum and keeps the one it has
+            return;
+        // Qt forgets a position above the new maximum, and the next step would land on 0: the
+        // position is kept within the maximum instead, so the phase still ends on a full bar.
+        if (PBar1->value() > maximum)
+            PBar1->setValue(maximum);
+        PBar1->setMaximum(maximum);
     } catch (...) {
         // The maximum only drives the bar: a failure to compute it must not stop the work.
     }
