@@ -109,6 +109,10 @@ class TProgressBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
 
+    // Qt formats the percentage through the locale at every step, to see whether the bar needs a
+    // repaint; a bar that shows no text has nothing to format. The phases step it once per row.
+    QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
