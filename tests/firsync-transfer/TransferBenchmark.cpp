@@ -97,7 +97,7 @@ long long CountRows(BareConnection& connection, const char* sql)
     return std::stoll(PQgetvalue(connection.Exec(sql).get(), 0, 0));
 }
 
-// Every column of every row, as text (null pointers for NULL after the copy is made).
+// A whole result kept as text with its NULLs, to be bound again as parameters.
 struct TextRows {
     std::vector<std::vector<std::string>> Cells;
     std::vector<std::vector<bool>> Null;
