@@ -5,38 +5,55 @@
 #include "TypeList.h"
 
 #include <QProgressBar>
+#include <QStringBuilder>
 
 namespace {
 
 // Card records that hold no person: an empty personnel number is expected on them.
 const QString kFreeCard = QStringLiteral("Свободная карта");
 const QString kLostCard = QStringLiteral("Карта утеряна (неисправна)");
+const QString kCardCode = QStringLiteral(", код карты ");
 
-QString Text(const TOracleDataSet& data, const QString& field) { return data.FieldByName(field).AsString(); }
+// The columns the checks read, found by name once per opening instead of on every row. Each reads
+// the data set's current row.
+struct THolderFields {
+    explicit THolderFields(const TOracleDataSet& data)
+        : FName(data.FieldByName(QStringLiteral("F_NAME"))), SName(data.FieldByName(QStringLiteral("S_NAME"))),
+          MName(data.FieldByName(QStringLiteral("M_NAME"))), Depar(data.FieldByName(QStringLiteral("DEPAR"))),
+          Number(data.FieldByName(QStringLiteral("NUMBER_"))), Code(data.FieldByName(QStringLiteral("CODE"))),
+          NumKd(data.FieldByName(QStringLiteral("NUM_KD")))
+    {
+    }
 
-// The card code's decimal digits (all of them, also beyond 32 bits), empty when NULL.
-QString CardCodeText(const TOracleDataSet& data) { return Text(data, QStringLiteral("CODE")); }
+    // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
+    QString CardText() const
+    {
+        return Code.AsString() % QLatin1String(" (") % NumKd.AsString() % QLatin1String(" hex)");
+    }
+    // How a card holder is named under a duplicated personnel number.
+    QString HolderDescription() const;
 
-QString FullName(const TOracleDataSet& data)
+    TField FName, SName, MName, Depar, Number, Code, NumKd;
+};
+
+// A holder's names and department as read, joined only when a report line needs them: most card
+// codes are held once, and their first holder is never named.
+struct THolderName {
+    QString FName, SName, MName, Depar;
+
+    THolderName() = default;
+    explicit THolderName(const THolderFields& fields)
+        : FName(fields.FName.AsString()), SName(fields.SName.AsString()), MName(fields.MName.AsString()),
+          Depar(fields.Depar.AsString())
+    {
+    }
+    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
+    QString WithDepartment() const { return FullName() % QLatin1String(" (") % Depar % QLatin1Char(')'); }
+};
+
+QString THolderFields::HolderDescription() const
 {
-    return Text(data, QStringLiteral("F_NAME")) + QLatin1Char(' ') + Text(data, QStringLiteral("S_NAME")) +
-           QLatin1Char(' ') + Text(data, QStringLiteral("M_NAME"));
-}
-
-QString NameAndDepartment(const TOracleDataSet& data)
-{
-    return FullName(data) + QStringLiteral(" (") + Text(data, QStringLiteral("DEPAR")) + QLatin1Char(')');
-}
-
-QString CardText(const TOracleDataSet& data)
-{
-    return CardCodeText(data) + QStringLiteral(" (") + Text(data, QStringLiteral("NUM_KD")) + QStringLiteral(" hex)");
-}
-
-// How a card holder is named under a duplicated personnel number.
-QString HolderDescription(const TOracleDataSet& data)
-{
-    return NameAndDepartment(data) + QStringLiteral(", код карты ") + CardText(data);
+    return THolderName(*this).WithDepartment() % kCardCode % CardText();
 }
 
 const QString kIndent = QStringLiteral("    ");
@@ -103,16 +120,17 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     // The group rule looks back to the last row with an integer number.
     QString lastNumber;
     bool lastWasDuplicate = false;
+    const THolderFields fields(*QAllCli);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
-        const QString number = Text(*QAllCli, QStringLiteral("NUMBER_"));
+        const QString number = fields.Number.AsString();
         if (number.isEmpty()) {
-            const QString surname = Text(*QAllCli, QStringLiteral("F_NAME"));
+            const QString surname = fields.FName.AsString();
             if (surname != kFreeCard && surname != kLostCard)
-                report << QStringLiteral("Пустой табельный номер: код карты ") + CardText(*QAllCli) +
-                              QStringLiteral("   ") + FullName(*QAllCli);
+                report << QStringLiteral("Пустой табельный номер: код карты ") % fields.CardText() %
+                              QLatin1String("   ") % THolderName(fields).FullName();
         } else if (const std::optional<qint32> value = ReadInt32(number)) {
             const QString t = QString::number(*value);
-            const QString description = HolderDescription(*QAllCli);
+            const QString description = fields.HolderDescription();
             const int first = ChList(t);
             const bool duplicate = first >= 0;
             if (duplicate) {
@@ -152,25 +170,26 @@ void TFSVardo::CheckCardCodes(QStringList& report)
     bool duplicateFound = false;
     bool groupStarted = false;  // false until the first row with a card
     int groupCode = 0;
-    QString groupFirstHolder;
+    THolderName groupFirstHolder;
     bool groupHasHeader = false;
+    const THolderFields fields(*QAllCli);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
         // The 32-bit reading: a code of 2^31 or more compares, and shows, as a negative number.
-        const int code = QAllCli->FieldByName(QStringLiteral("CODE")).AsInteger();
+        const int code = fields.Code.AsInteger();
         if (code != 0) {
             if (groupStarted && code == groupCode) {
                 if (!groupHasHeader) {
-                    report << QStringLiteral("Код карты: ") + QString::number(code) + QStringLiteral(" (dec)  ") +
-                                  Text(*QAllCli, QStringLiteral("NUM_KD")) + QStringLiteral(" (hex)")
-                           << kIndent + groupFirstHolder;
+                    report << QStringLiteral("Код карты: ") % QString::number(code) % QLatin1String(" (dec)  ") %
+                                  fields.NumKd.AsString() % QLatin1String(" (hex)")
+                           << kIndent + groupFirstHolder.WithDepartment();
                     groupHasHeader = true;
                 }
-                report << kIndent + NameAndDepartment(*QAllCli);
+                report << kIndent + THolderName(fields).WithDepartment();
                 duplicateFound = true;
             } else {
                 groupStarted = true;
                 groupCode = code;
-                groupFirstHolder = NameAndDepartment(*QAllCli);
+                groupFirstHolder = THolderName(fields);
                 groupHasHeader = false;
             }
         }

@@ -109,6 +109,10 @@ class TProgressBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
 
+    // Qt formats the percentage through the locale at every step, to see whether the bar needs a
+    // repaint; a bar that shows no text has nothing to format. The phases step it once per row.
+    QString text() const override { return isTextVisible() ? QProgressBar::text() : QString(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
@@ -294,8 +298,13 @@ void TFSVardo::PhaseMaximum(const std::function<int()>& count)
 {
     try {
         const int maximum = count();
-        if (maximum >= 0)  // the bar refuses a negative maximum and keeps the one it has
-            PBar1->setMaximum(maximum);
+        if (maximum < 0)  // the bar refuses a negative maximum and keeps the one it has
+            return;
+        // Qt forgets a position above the new maximum, and the next step would land on 0: the
+        // position is kept within the maximum instead, so the phase still ends on a full bar.
+        if (PBar1->value() > maximum)
+            PBar1->setValue(maximum);
+        PBar1->setMaximum(maximum);
     } catch (...) {
         // The maximum only drives the bar: a failure to compute it must not stop the work.
     }

@@ -1,19 +1,27 @@
-// Times the diagnostics on a large CLITAB, at two sizes, to show that the run grows linearly with
-// the number of card holders. Run it by hand under the private cluster, for example:
-//   cd build && pg_virtualenv -o max_connections=300 tests/firsync_diagnostics_benchmark/firsync_diagnostics_benchmark
+// The diagnostics of 100,000 and 200,000 card holders side by side with a bare libpq loop of their
+// two selections (whole results fetched) and one hashed pass over the personnel numbers, round after
+// round, and how the time grows with twice the rows. Not part of the tests; run it by hand under the
+// test command's cluster:
+//   cd build && ../scripts/with-test-postgres.sh tests/firsync_diagnostics_benchmark/firsync_diagnostics_benchmark
+//       [smaller size, default 100000] [rounds, default 3]
+#include "BareLibpq.h"
 #include "DiagnosticsFixture.h"
 #include "ErrList.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
 // Card holders 1..count of type 1: personnel numbers repeat every count/2 rows (half of them written
 // with a leading zero, so the integer comparison is exercised), every 50th number is not an integer,
 // every 40th has none, and card codes repeat every count*3/4 rows.
-void LoadCardHolders(DiagnosticsWindow& db, int count)
+void LoadCardHolders(DiagnosticsWindow& db, BareConnection& bare, long long count)
 {
     db.ClearCards();
     db.Execute(QStringLiteral(
@@ -29,25 +37,84 @@ void LoadCardHolders(DiagnosticsWindow& db, int count)
                    .arg(count * 3 / 4)
                    .arg(count / 2)
                    .arg(count));
+    db.Vardo().Commit();
+    bare.Exec("analyze CLITAB");
 }
 
-double SecondsForDiagnostics(DiagnosticsWindow& db, int count)
+double ProgramsSeconds(DiagnosticsWindow& db)
 {
-    LoadCardHolders(db, count);
     QElapsedTimer timer;
     timer.start();
     const QStringList report = db.Window().DiagnosticsReport();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("%7d card holders: %6.3f s, %lld report lines\n", count, seconds, qlonglong(report.size()));
-    std::fflush(stdout);
+    if (report.size() < 4) {
+        std::fprintf(stderr, "the diagnostics gave no report\n");
+        std::exit(1);
+    }
     return seconds;
 }
 
-TEST(DiagnosticsBenchmark, TimeGrowsLinearly)
+// The two selections of the checks, and the first row of every integer personnel number found by hash.
+double BareSeconds(BareConnection& bare, long long& duplicates)
 {
+    QElapsedTimer timer;
+    timer.start();
+    const PgResult numbers = bare.Exec("select N, F_NAME, S_NAME, M_NAME, DEPAR, NUMBER_, CODE, NUM_KD "
+                                       "from CLITAB where CLI_KIND in (1,4) order by NUMBER_");
+    const PgResult codes = bare.Exec("select N, F_NAME, S_NAME, M_NAME, DEPAR, NUMBER_, CODE, NUM_KD "
+                                     "from CLITAB order by CODE");
+    std::unordered_map<long, int> firstRow;
+    duplicates = 0;
+    for (int row = 0; row < PQntuples(numbers.get()); ++row) {
+        const char* number = PQgetvalue(numbers.get(), row, 5);
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(number, &end, 10);
+        if (end == number || *end != '\0' || errno != 0)
+            continue;
+        duplicates += !firstRow.try_emplace(value, row).second;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long long smaller = ArgumentOr(argc, argv, 1, 100000);
+    const long long rounds = std::max(3LL, ArgumentOr(argc, argv, 2, 3));
+
     DiagnosticsWindow db;
+    BareConnection bare(db.VardoDatabase());
     TypeList = QStringLiteral("1,4");
-    SecondsForDiagnostics(db, 20000);  // warms the server's caches
+    LoadCardHolders(db, bare, 20000);  // warms the server's caches and the programs' code paths
+    ProgramsSeconds(db);
+
+    double medianTotal[2][2] = {};  // [size][programs, bare], in µs
+    for (int size = 0; size < 2; ++size) {
+        const long long count = smaller * (size + 1);
+        LoadCardHolders(db, bare, count);
+        UnitTimes programs, bareLoop;
+        for (long long round = 1; round <= rounds; ++round) {
+            const double programsSeconds = ProgramsSeconds(db);
+            long long duplicates = 0;
+            const double bareSeconds = BareSeconds(bare, duplicates);
+            programs.Add(programsSeconds, count);
+            bareLoop.Add(bareSeconds, count);
+            std::printf("%lld card holders, round %lld: diagnostics %.3f s, bare %.3f s (%lld repeated numbers)\n", count,
+                        round, programsSeconds, bareSeconds, duplicates);
+            std::fflush(stdout);
+        }
+        const QByteArray work = QStringLiteral("diagnostics of %1").arg(count).toLatin1();
+        PrintSideBySide(work.constData(), "holder", programs, bareLoop);
+        medianTotal[size][0] = programs.MedianMicroseconds() * count;
+        medianTotal[size][1] = bareLoop.MedianMicroseconds() * count;
+    }
+    std::printf("twice the rows take: programs %.2f times the time, bare %.2f times\n",
+                medianTotal[1][0] / medianTotal[0][0], medianTotal[1][1] / medianTotal[0][1]);
 
     // Putting a report into the report window, which the button's handler does after the checks.
     for (const int lines : {100000, 200000, 450000}) {
@@ -56,12 +123,6 @@ TEST(DiagnosticsBenchmark, TimeGrowsLinearly)
         TFErrList window(&db.Window());
         window.AddLines(QStringList(lines, QStringLiteral("    Surname Name Patronymic (Department 1), код карты 1 (1 hex)")));
         std::printf("%7d lines into the report window: %6.3f s\n", lines, timer.nsecsElapsed() / 1e9);
-        std::fflush(stdout);
     }
-    const double half = SecondsForDiagnostics(db, 100000);
-    const double full = SecondsForDiagnostics(db, 200000);
-    std::printf("ratio 200,000 / 100,000: %.2f (linear: about 2, the scanning search: about 4)\n", full / half);
-    EXPECT_LT(full / half, 3.0);
+    return 0;
 }
-
-}  // namespace

@@ -28,6 +28,7 @@ public:
 
     TFSVardo& Window() { return *FWindow; }
     TOracleSession& Vardo() { return *FWindow->osVardo; }
+    const TestDatabase& VardoDatabase() const { return FVardo; }
 
     void Execute(const QString& sql);
     void Insert(const CardHolder& holder);
