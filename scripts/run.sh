@@ -69,7 +69,10 @@ case "$action" in
     ;;
   reset)
     stop_server
-    if [ "$cluster" != "$var" ]; then as_owner rm -rf "$cluster"; fi
+    if [ "$cluster" != "$var" ]; then
+      as_owner rm -rf "$cluster"
+      as_owner rmdir --ignore-fail-on-non-empty "$(dirname "$cluster")"
+    fi
     rm -rf "$var" "$bin/Tarvel.INI"
     echo "The sample databases are removed; the next run starts from nothing."
     exit 0
