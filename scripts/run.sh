@@ -71,7 +71,7 @@ case "$action" in
     stop_server
     if [ "$cluster" != "$var" ]; then
       as_owner rm -rf "$cluster"
-      as_owner rmdir --ignore-fail-on-non-empty "$(dirname "$cluster")"
+      as_owner rmdir --ignore-fail-on-non-empty "$(dirname "$cluster")" 2>/dev/null || true
     fi
     rm -rf "$var" "$bin/Tarvel.INI"
     echo "The sample databases are removed; the next run starts from nothing."
