@@ -28,11 +28,9 @@ esac
 if [ "$action" = firsync ] || [ "$action" = novupd ]; then
   "$top/scripts/install-deps.sh"
 fi
-if [ "$(id -u)" -eq 0 ]; then
-  checkout_owner="$(stat -c %U "$top")"
-  if [ "$checkout_owner" != root ]; then
-    exec runuser -u "$checkout_owner" -- bash "$top/scripts/run.sh" "$@"
-  fi
+checkout_uid="$(stat -c %u "$top")"
+if [ "$(id -u)" -eq 0 ] && [ "$checkout_uid" -ne 0 ] && checkout_owner="$(id -nu "$checkout_uid" 2>/dev/null)"; then
+  exec runuser -u "$checkout_owner" -- bash "$top/scripts/run.sh" "$@"
 fi
 
 var="$top/var"
@@ -59,6 +57,8 @@ stop_server() {
   if server_running; then
     as_owner "$bindir/pg_ctl" -D "$pgdata" -m fast -w stop >/dev/null
     echo "The private PostgreSQL server is stopped."
+  else
+    echo "The private PostgreSQL server is not running."
   fi
 }
 
