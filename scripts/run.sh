@@ -30,6 +30,7 @@ if [ "$action" = firsync ] || [ "$action" = novupd ]; then
 fi
 checkout_uid="$(stat -c %u "$top")"
 if [ "$(id -u)" -eq 0 ] && [ "$checkout_uid" -ne 0 ] && checkout_owner="$(id -nu "$checkout_uid" 2>/dev/null)"; then
+  cd "$top"  # the folder it was started from may be closed to that user
   exec runuser -u "$checkout_owner" -- bash "$top/scripts/run.sh" "$@"
 fi
 
