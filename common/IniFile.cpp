@@ -205,8 +205,10 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly))
         throw failure;
+    // The flush comes first: commit() would put a file in place whose buffered bytes reached the
+    // disk only in part (a full disk, a file-size limit), and the earlier file would be lost.
     const QByteArray contents = JoinLines(lines);
-    if (file.write(contents) != contents.size() || !file.commit())
+    if (file.write(contents) != contents.size() || !file.flush() || !file.commit())
         throw failure;
 }
 

@@ -339,7 +339,7 @@ QVariant TStaffTransfer::CardRecordOf(qint64 code)
 }
 
 // Code of the first list row whose NAIM_K equals the name; NULL when none does. An empty name
-// also matches a row without a name, which the index of Locate leaves out.
+// also matches a row without a name: Locate's index keeps such a row under the empty text.
 QVariant TStaffTransfer::CodeOf(TOracleDataSet* lookup, const QString& name)
 {
     if (!lookup->Locate(QStringLiteral("NAIM_K"), name))

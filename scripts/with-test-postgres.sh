@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command against a throwaway PostgreSQL cluster that lives in a temporary folder, with its
 # socket there and a free port on 127.0.0.1, so that any number of runs can go on side by side.
-# The command sees PGHOST (the socket folder), PGPORT, PGUSER and PGPASSWORD of its superuser.
+# The command sees PGHOST (the socket folder), PGPORT, PGUSER and PGPASSWORD of its superuser, and
+# XDG_RUNTIME_DIR: a private runtime folder for the Qt programs (mode 0700, removed afterwards).
+# The folders are in /tmp, so a checkout that the server's user cannot enter serves as well.
 set -euo pipefail
 bindir="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)"
 dir="$(mktemp -d /tmp/tarvel-pg.XXXXXX)"
+runtime="$(mktemp -d /tmp/tarvel-runtime.XXXXXX)"
 
-# The server refuses to run as root: as root, the cluster belongs to the postgres user.
+# The server refuses to run as root: as root, the cluster belongs to the postgres user, who may
+# not enter the folder this is started from.
 as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
 
 cleanup() {
   as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$dir"
+  rm -rf "$dir" "$runtime"
 }
 trap cleanup EXIT
 
@@ -34,5 +38,5 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
 done
 [ -n "$started" ] || { cat "$dir/server.log" >&2; exit 1; }
 
-export PGHOST="$dir" PGPORT="$port" PGUSER=postgres PGPASSWORD="$password"
+export PGHOST="$dir" PGPORT="$port" PGUSER=postgres PGPASSWORD="$password" XDG_RUNTIME_DIR="$runtime"
 "$@"

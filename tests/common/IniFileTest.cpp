@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 class IniFileTest : public ::testing::Test {
@@ -196,6 +200,56 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheFileAsItWas)
     EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("blocker")});
+}
+
+// Caps the size of any file this process writes (root included) while it lives; a write beyond the
+// cap fails with EFBIG instead of killing the process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FBefore);
+        FSignalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FBefore;
+        limit.rlim_cur = bytes;
+        Set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FBefore);
+        std::signal(SIGXFSZ, FSignalBefore);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set = false;
+
+private:
+    rlimit FBefore{};
+    void (*FSignalBefore)(int) = SIG_DFL;
+};
+
+TEST_F(IniFileTest, WriteFailingPartWayLeavesTheEarlierFileByteForByte)
+{
+    WriteRaw(ToCp1251(QStringLiteral("; hand-made\r\n[Login]\r\nDatabase=orcl\r\nUserName=urv\r\n[Общие]\r\nТипы пользователей=1,4\r\n")));
+    const QByteArray before = ReadRaw();
+    TIniFile ini(Path());
+    {
+        // The new file would hold 4 KB; the disk takes the first 1 KB of it and then refuses.
+        const FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.Set);
+        try {
+            ini.WriteString(QStringLiteral("Login"), QStringLiteral("Password"), QString(4096, QLatin1Char('f')));
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Unable to write to ") + Path());
+        }
+    }
+    EXPECT_EQ(ReadRaw(), before);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Общие"), QStringLiteral("Типы пользователей"), QString()), QStringLiteral("1,4"));
+    // No part-written temporary file is left beside it, and the next write goes through.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tarvel.INI")});
+    ini.WriteString(QStringLiteral("Login"), QStringLiteral("Password"), QStringLiteral("0a1b"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Login"), QStringLiteral("Password"), QString()), QStringLiteral("0a1b"));
 }
 
 TEST_F(IniFileTest, RefusedWriteKeepsKeysWrittenBefore)

@@ -35,6 +35,9 @@ struct DepartmentCase {
     QStringList Departments;
 };
 
+// A case shows as its name in the test list and in failures.
+void PrintTo(const DepartmentCase& c, std::ostream* out) { *out << c.Name; }
+
 class DepartmentsByTypeList : public ReferenceLists, public ::testing::WithParamInterface<DepartmentCase> {};
 
 TEST_P(DepartmentsByTypeList, DepartmentsFollowTheListJobsComeFromEveryType)

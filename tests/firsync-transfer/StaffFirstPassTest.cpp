@@ -129,6 +129,9 @@ struct ScheduleCase {
     QStringList Left;  // MON|DAT
 };
 
+// A case shows as its name in the test list and in failures.
+void PrintTo(const ScheduleCase& c, std::ostream* out) { *out << c.Name; }
+
 class ScheduleRemoval : public StaffFirstPass, public ::testing::WithParamInterface<ScheduleCase> {};
 
 TEST_P(ScheduleRemoval, DismissalRemovesTheScheduleFromTheNextDay)

@@ -34,6 +34,9 @@ struct NoChoiceCase {
     bool WithItem;  // an item whose description is empty, chosen
 };
 
+// A case shows as its name in the test list and in failures.
+void PrintTo(const NoChoiceCase& c, std::ostream* out) { *out << c.Name; }
+
 class TransferRefusal : public TransferFrame, public ::testing::WithParamInterface<NoChoiceCase> {};
 
 TEST_P(TransferRefusal, NoDismissedTypeShownChangesNothing)
