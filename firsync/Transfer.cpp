@@ -103,25 +103,67 @@ void TFSVardo::BBSverkaClick()
     } catch (const std::exception& e) {
         ReportTransferFailure(ExceptionText(e));
     } catch (...) {
-        ReportTransferFailure(QStringLiteral("Unknown error"));
+        ReportTransferFailure(UnknownErrorText());
     }
 
     // The event copy runs whether the staff transfer committed or not; its own failures outside
-    // the row inserts end the handler here, leaving the label and the disabled button as they are.
-    CopyEventLog();
+    // the row inserts end the handler here, leaving the label and the disabled button as they are,
+    // unless a connection is gone (CopyEventLogOrReportLostConnection).
+    CopyEventLogOrReportLostConnection();
     PhaseEnd();
     BBSverka->setEnabled(true);
     MessageDlg(QStringLiteral("Миграция данных завершена."), mtInformation, mbOK);
 }
 
+namespace {
+
+// Undoes what the session holds of the transfer. A rollback that fails means a connection that is
+// gone (whose server has undone its transaction already) or one that cannot be trusted: either way
+// the session is logged off, so that nothing pending can reach a later commit, not even the log-off
+// at the program's end, which commits. A failed rollback leaves the session without a transaction,
+// so that log-off has nothing to commit.
+void DiscardTransferWork(TOracleSession* session)
+{
+    try {
+        if (session->InTransaction())
+            session->Rollback();
+        return;
+    } catch (const std::exception&) {
+    }
+    try {
+        session->LogOff();
+    } catch (const std::exception&) {
+        // The connection is closed all the same, and nothing it held was committed.
+    }
+}
+
+} // namespace
+
 void TFSVardo::ReportTransferFailure(const QString& errorText)
 {
-    if (osVardo->InTransaction())
-        osVardo->Rollback();
-    if (osURV->InTransaction())
-        osURV->Rollback();
+    // Each session is rolled back whatever became of the other.
+    DiscardTransferWork(osVardo);
+    DiscardTransferWork(osURV);
     // Qt breaks a message's lines at a line feed, where the Windows box took a carriage return.
-    MessageDlg(QStringLiteral("Ошибка при переносе сотрудников:\n") + errorText, mtError, mbOK);
+    QStringList lines{QStringLiteral("Ошибка при переносе сотрудников:"), errorText};
+    lines << LostConnectionTexts();
+    MessageDlg(lines.join(QLatin1Char('\n')), mtError, mbOK);
+}
+
+// Without a connection the event copy cannot run at all: that is said, and the transfer ends as
+// after any failure; once the program is started again the next transfer copies the events.
+void TFSVardo::CopyEventLogOrReportLostConnection()
+{
+    try {
+        CopyEventLog();
+    } catch (const std::exception& e) {
+        const QStringList lost = LostConnectionTexts();
+        if (lost.isEmpty())
+            throw;
+        QStringList lines{QStringLiteral("Перенос событий из LOGTAB не выполнен:"), ExceptionText(e)};
+        lines << lost << QStringLiteral("Перезапустите программу.");
+        MessageDlg(lines.join(QLatin1Char('\n')), mtError, mbOK);
+    }
 }
 
 void TFSVardo::TransferReferenceLists()
