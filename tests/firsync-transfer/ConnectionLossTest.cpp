@@ -3,6 +3,7 @@
 // sessions. The loss is made by a trigger that terminates the chosen session's backend when a given
 // row is written, so it strikes at the same place on every run.
 
+#include "QStringPrinter.h"
 #include "TransferFixture.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -201,6 +203,8 @@ void RemoveConnectionLoss(TransferWorld& world, const ConnectionLossCase& c)
     where.RunAsSuperuser(QStringLiteral("drop table FAULT_PLAN"));
 }
 
+void PrintTo(const ConnectionLossCase& c, std::ostream* out) { *out << c.Name; }
+
 class ConnectionLoss : public ::testing::TestWithParam<ConnectionLossCase> {};
 
 // A lost connection undoes the whole bracket in both databases, also once the program has ended
@@ -225,15 +229,17 @@ TEST_P(ConnectionLoss, UndoesTheTransferInBothDatabasesAndTheNextTransferMakesIt
         for (const DialogRecord& box : std::as_const(world.Dialogs))
             EXPECT_FALSE(box.Text.trimmed().isEmpty()) << "an empty box, title " << box.Caption.toStdString();
         const QStringList errors = world.DialogTexts(mtError);
-        ASSERT_EQ(errors.size(), 2) << errors.join(QStringLiteral("\n---\n")).toStdString();
-        EXPECT_TRUE(errors[0].startsWith(kStaffFailure)) << errors[0].toStdString();
-        EXPECT_FALSE(errors[0].mid(kStaffFailure.size()).section(QLatin1Char('\n'), 0, 0).trimmed().isEmpty())
-            << "the error's own text is missing: " << errors[0].toStdString();
-        EXPECT_TRUE(errors[0].contains(NoConnectionText(c.Victim))) << errors[0].toStdString();
-        EXPECT_EQ(world.LabelAtDialog[0], QString::fromUtf8(c.FailedPhase));
-        EXPECT_TRUE(errors[1].startsWith(kEventsNotCopied)) << errors[1].toStdString();
-        EXPECT_TRUE(errors[1].contains(NoConnectionText(c.Victim))) << errors[1].toStdString();
-        EXPECT_EQ(world.Dialogs.last().Text, kDone);
+        // The databases are checked below even when the boxes are not as they should be.
+        EXPECT_EQ(errors.size(), 2) << errors.join(QStringLiteral("\n---\n")).toStdString();
+        const QString staffBox = errors.value(0), eventsBox = errors.value(1);
+        EXPECT_TRUE(staffBox.startsWith(kStaffFailure)) << staffBox.toStdString();
+        EXPECT_FALSE(staffBox.mid(kStaffFailure.size()).section(QLatin1Char('\n'), 0, 0).trimmed().isEmpty())
+            << "the error's own text is missing: " << staffBox.toStdString();
+        EXPECT_TRUE(staffBox.contains(NoConnectionText(c.Victim))) << staffBox.toStdString();
+        EXPECT_EQ(world.LabelAtDialog.value(0), QString::fromUtf8(c.FailedPhase));
+        EXPECT_TRUE(eventsBox.startsWith(kEventsNotCopied)) << eventsBox.toStdString();
+        EXPECT_TRUE(eventsBox.contains(NoConnectionText(c.Victim))) << eventsBox.toStdString();
+        EXPECT_EQ(world.Dialogs.isEmpty() ? QString() : world.Dialogs.last().Text, kDone);
         EXPECT_TRUE(world.Window().BBSverka->isEnabled());
         EXPECT_TRUE(world.Window().L->text().isEmpty());
 
