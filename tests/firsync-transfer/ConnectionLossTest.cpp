@@ -20,10 +20,12 @@ const QString kEventsNotCopied = QStringLiteral("Перенос событий �
 const QString kDone = QStringLiteral("Миграция данных завершена.");
 
 enum class Side { AccessControl, TimeAccounting };
+// Whose sessions lose their connections; both, as when the server goes.
+enum class Victims { AccessControl, TimeAccounting, Both };
 
 struct ConnectionLossCase {
     const char* Name;
-    Side Victim;        // whose session loses its connection
+    Victims Victim;
     Side TriggerSide;   // the database whose table strikes
     const char* Table;  // an insert or update of this table strikes ...
     int Skip;           // ... after this many rows written there
@@ -32,20 +34,31 @@ struct ConnectionLossCase {
 
 const ConnectionLossCase kCases[] = {
     // The access-control session only reads in phases 1 to 3: its loss shows at its next selection.
-    {"AccessControlInUserTypes", Side::AccessControl, Side::TimeAccounting, "CLITYPES", 0,
+    {"AccessControlInUserTypes", Victims::AccessControl, Side::TimeAccounting, "CLITYPES", 0,
      "Сверка справочника подразделений с CLITAB"},
-    {"AccessControlInDepartments", Side::AccessControl, Side::TimeAccounting, "DEPARTM", 1,
+    {"AccessControlInDepartments", Victims::AccessControl, Side::TimeAccounting, "DEPARTM", 1,
      "Сверка справочника должностей с CLITAB"},
-    {"TimeAccountingInJobs", Side::TimeAccounting, Side::TimeAccounting, "JOBS", 1,
+    {"TimeAccountingInJobs", Victims::TimeAccounting, Side::TimeAccounting, "JOBS", 1,
      "Сверка справочника должностей с CLITAB"},
     // In phase 4 both sessions hold writes: one dismissal has freed its card record and queued its
     // command when the second strikes.
-    {"AccessControlInStaffOwnStatement", Side::AccessControl, Side::AccessControl, "DBCMDS", 1,
+    {"AccessControlInStaffOwnStatement", Victims::AccessControl, Side::AccessControl, "DBCMDS", 1,
      "Перенос сотрудников из CLITAB"},
-    {"AccessControlInStaffWhileIdle", Side::AccessControl, Side::TimeAccounting, "HIST_PCARD", 2,
+    {"AccessControlInStaffWhileIdle", Victims::AccessControl, Side::TimeAccounting, "HIST_PCARD", 2,
      "Перенос сотрудников из CLITAB"},
-    {"TimeAccountingInStaff", Side::TimeAccounting, Side::AccessControl, "DBCMDS", 1, "Перенос сотрудников из CLITAB"},
+    {"TimeAccountingInStaff", Victims::TimeAccounting, Side::AccessControl, "DBCMDS", 1, "Перенос сотрудников из CLITAB"},
+    {"BothInStaff", Victims::Both, Side::AccessControl, "DBCMDS", 1, "Перенос сотрудников из CLITAB"},
 };
+
+QList<Side> SidesOf(Victims victims)
+{
+    switch (victims) {
+    case Victims::AccessControl: return {Side::AccessControl};
+    case Victims::TimeAccounting: return {Side::TimeAccounting};
+    case Victims::Both: break;
+    }
+    return {Side::AccessControl, Side::TimeAccounting};
+}
 
 QString NoConnectionText(Side side)
 {
@@ -167,26 +180,32 @@ void MoveSequences(const TestDatabase& database, const SequencePositions& positi
 }
 
 // The trigger on the chosen table: it lets the chosen number of rows pass, then terminates the
-// victim's backend (waiting until it is gone, unless the backend is its own).
+// victims' backends (waiting until each is gone, its own last).
 void PlantConnectionLoss(TransferWorld& world, const ConnectionLossCase& c)
 {
-    const QString victimPid = SqlValue(SessionOf(world, c.Victim), QStringLiteral("select pg_backend_pid() from DUAL"));
     const TestDatabase& where = DatabaseOf(world, c.TriggerSide);
     where.RunAsSuperuser(QStringLiteral("create table FAULT_PLAN (PID integer not null, SKIP integer not null)"));
-    where.RunAsSuperuser(QStringLiteral("insert into FAULT_PLAN values (%1, %2)").arg(victimPid).arg(c.Skip));
+    for (const Side victim : SidesOf(c.Victim)) {
+        const QString pid = SqlValue(SessionOf(world, victim), QStringLiteral("select pg_backend_pid() from DUAL"));
+        where.RunAsSuperuser(QStringLiteral("insert into FAULT_PLAN values (%1, %2)").arg(pid).arg(c.Skip));
+    }
     where.RunAsSuperuser(QStringLiteral(R"(
 create function FAULT_STRIKE() returns trigger language plpgsql security definer as $$
 declare
   victim integer;
+  own boolean := false;
 begin
-  update FAULT_PLAN set SKIP = SKIP - 1 returning case when SKIP < 0 then PID end into victim;
-  if victim is not null then
-    delete from FAULT_PLAN;
+  update FAULT_PLAN set SKIP = SKIP - 1;
+  for victim in select PID from FAULT_PLAN where SKIP < 0 loop
     if victim = pg_backend_pid() then
-      perform pg_terminate_backend(victim);
+      own := true;
     else
       perform pg_terminate_backend(victim, 10000);
     end if;
+  end loop;
+  delete from FAULT_PLAN where SKIP < 0;
+  if own then
+    perform pg_terminate_backend(pg_backend_pid());
   end if;
   return null;
 end $$)"));
@@ -235,10 +254,12 @@ TEST_P(ConnectionLoss, UndoesTheTransferInBothDatabasesAndTheNextTransferMakesIt
         EXPECT_TRUE(staffBox.startsWith(kStaffFailure)) << staffBox.toStdString();
         EXPECT_FALSE(staffBox.mid(kStaffFailure.size()).section(QLatin1Char('\n'), 0, 0).trimmed().isEmpty())
             << "the error's own text is missing: " << staffBox.toStdString();
-        EXPECT_TRUE(staffBox.contains(NoConnectionText(c.Victim))) << staffBox.toStdString();
+        for (const Side victim : SidesOf(c.Victim))
+            EXPECT_TRUE(staffBox.contains(NoConnectionText(victim))) << staffBox.toStdString();
         EXPECT_EQ(world.LabelAtDialog.value(0), QString::fromUtf8(c.FailedPhase));
         EXPECT_TRUE(eventsBox.startsWith(kEventsNotCopied)) << eventsBox.toStdString();
-        EXPECT_TRUE(eventsBox.contains(NoConnectionText(c.Victim))) << eventsBox.toStdString();
+        for (const Side victim : SidesOf(c.Victim))
+            EXPECT_TRUE(eventsBox.contains(NoConnectionText(victim))) << eventsBox.toStdString();
         EXPECT_EQ(world.Dialogs.isEmpty() ? QString() : world.Dialogs.last().Text, kDone);
         EXPECT_TRUE(world.Window().BBSverka->isEnabled());
         EXPECT_TRUE(world.Window().L->text().isEmpty());
