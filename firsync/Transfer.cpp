@@ -118,10 +118,10 @@ void TFSVardo::BBSverkaClick()
 namespace {
 
 // Undoes what the session holds of the transfer. A rollback that fails means a connection that is
-// gone (whose server has undone its transaction already) or one that cannot be trusted: either way
-// the session is logged off, so that nothing pending can reach a later commit, not even the log-off
-// at the program's end, which commits. A failed rollback leaves the session without a transaction,
-// so that log-off has nothing to commit.
+// gone (the server has undone its transaction already) or one that cannot be trusted: the session is
+// then logged off, which closes the connection, so that nothing pending can reach a later commit, not
+// even the log-off at the program's end. A failed rollback has left the session without a
+// transaction, so this log-off has nothing to commit.
 void DiscardTransferWork(TOracleSession* session)
 {
     try {
