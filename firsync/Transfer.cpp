@@ -11,6 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace {
+
+// The advice after a lost connection: a new start logs both sessions on again.
+const QString kRestart = QStringLiteral("Перезапустите программу.");
+
+} // namespace
+
 void TFSVardo::CreateTransferComponents()
 {
     QVCliTp = new TOracleDataSet(this, osVardo);
@@ -80,7 +87,10 @@ void TFSVardo::BBSverkaClick()
         Reopen(MainDM->QDep);
         MainDM->QDep->Close();
     } catch (...) {
-        MessageDlg(QStringLiteral("Выполните скрипт!"), mtError, mbOK);
+        // A table that cannot be read on a connection that is gone says nothing about the script.
+        QStringList lost = LostConnectionTexts();
+        MessageDlg(lost.isEmpty() ? QStringLiteral("Выполните скрипт!") : (lost << kRestart).join(QLatin1Char('\n')),
+                   mtError, mbOK);
         return;
     }
 
@@ -161,7 +171,7 @@ void TFSVardo::CopyEventLogOrReportLostConnection()
         if (lost.isEmpty())
             throw;
         QStringList lines{QStringLiteral("Перенос событий из LOGTAB не выполнен:"), ExceptionText(e)};
-        lines << lost << QStringLiteral("Перезапустите программу.");
+        lines << lost << kRestart;
         MessageDlg(lines.join(QLatin1Char('\n')), mtError, mbOK);
     }
 }

@@ -227,11 +227,12 @@ void PrintTo(const ConnectionLossCase& c, std::ostream* out) { *out << c.Name; }
 class ConnectionLoss : public ::testing::TestWithParam<ConnectionLossCase> {};
 
 // A lost connection undoes the whole bracket in both databases, also once the program has ended
-// (whose log-off commits what is pending), says which database was lost in every box, and ends the
-// transfer as any failed one. After a restart the next transfer reaches what a transfer that never
-// met the fault reaches. The one thing the lost run may leave is numbers its sequences gave out (a
-// sequence never goes back): the clean run starts from the same sequence positions, so "the same
-// result" means every row of every table of both databases alike.
+// (whose log-off commits what is pending), says which database was lost, and ends the transfer as
+// any failed one; so does a second press of the button before the program is started anew. After a
+// restart the next transfer reaches what a transfer that never met the fault reaches. The one thing
+// the lost run may leave is numbers its sequences gave out (a sequence never goes back): the clean
+// run starts from the same sequence positions, so "the same result" means every row of every table
+// of both databases alike.
 TEST_P(ConnectionLoss, UndoesTheTransferInBothDatabasesAndTheNextTransferMakesItGood)
 {
     const ConnectionLossCase& c = GetParam();
@@ -263,6 +264,18 @@ TEST_P(ConnectionLoss, UndoesTheTransferInBothDatabasesAndTheNextTransferMakesIt
         EXPECT_EQ(world.Dialogs.isEmpty() ? QString() : world.Dialogs.last().Text, kDone);
         EXPECT_TRUE(world.Window().BBSverka->isEnabled());
         EXPECT_TRUE(world.Window().L->text().isEmpty());
+
+        // Pressed again before the program is started anew: the lost database is named again (not
+        // taken for a missing script), the button stays usable and nothing is written.
+        world.ClearDialogs();
+        world.RunTransfer();
+        const QString boxes = world.DialogTexts(mtError).join(QStringLiteral("\n---\n"));
+        for (const DialogRecord& box : std::as_const(world.Dialogs))
+            EXPECT_FALSE(box.Text.trimmed().isEmpty()) << "an empty box, title " << box.Caption.toStdString();
+        for (const Side victim : SidesOf(c.Victim))
+            EXPECT_TRUE(boxes.contains(NoConnectionText(victim))) << boxes.toStdString();
+        EXPECT_FALSE(boxes.contains(QStringLiteral("Выполните скрипт!"))) << boxes.toStdString();
+        EXPECT_TRUE(world.Window().BBSverka->isEnabled());
 
         world.EndProgram();
         RemoveConnectionLoss(world, c);
