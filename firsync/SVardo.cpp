@@ -261,6 +261,36 @@ bool TFSVardo::LogOnSession(TOracleSession* session, const QString& section)
     return false;
 }
 
+namespace {
+
+// True while the session can still reach its database: a connection the server has ended (or one
+// logged off after it was lost) fails the smallest statement.
+bool ConnectionAlive(TOracleSession* session)
+{
+    if (!session->Connected())
+        return false;
+    TOracleQuery probe(nullptr, session);
+    probe.SQL << QStringLiteral("select 1 from DUAL");
+    try {
+        probe.Execute();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList TFSVardo::LostConnectionTexts()
+{
+    QStringList texts;
+    if (!ConnectionAlive(osVardo))
+        texts << LogonTextsOf(QStringLiteral("LoginV")).FinalError;
+    if (!ConnectionAlive(osURV))
+        texts << LogonTextsOf(QStringLiteral("Login")).FinalError;
+    return texts;
+}
+
 void TFSVardo::BBTpClick()
 {
     if (!QUvol->Active())

@@ -141,6 +141,9 @@ private:
 
     // --- transfer ---
     void ReportTransferFailure(const QString& errorText);
+    void CopyEventLogOrReportLostConnection();
+    // "Нет соединения с БД ..." for each session that can no longer reach its database.
+    QStringList LostConnectionTexts();
     void TransferReferenceLists();  // phases 1 to 3
     void SverkaTypes();
     void SyncNames(const QString& phaseText, TOracleDataSet* lookup, TOracleDataSet* names, const QString& column,

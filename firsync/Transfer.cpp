@@ -11,6 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace {
+
+// The advice after a lost connection: a new start logs both sessions on again.
+const QString kRestart = QStringLiteral("Перезапустите программу.");
+
+} // namespace
+
 void TFSVardo::CreateTransferComponents()
 {
     QVCliTp = new TOracleDataSet(this, osVardo);
@@ -80,7 +87,10 @@ void TFSVardo::BBSverkaClick()
         Reopen(MainDM->QDep);
         MainDM->QDep->Close();
     } catch (...) {
-        MessageDlg(QStringLiteral("Выполните скрипт!"), mtError, mbOK);
+        // A table that cannot be read on a connection that is gone says nothing about the script.
+        QStringList lost = LostConnectionTexts();
+        MessageDlg(lost.isEmpty() ? QStringLiteral("Выполните скрипт!") : (lost << kRestart).join(QLatin1Char('\n')),
+                   mtError, mbOK);
         return;
     }
 
@@ -103,25 +113,67 @@ void TFSVardo::BBSverkaClick()
     } catch (const std::exception& e) {
         ReportTransferFailure(ExceptionText(e));
     } catch (...) {
-        ReportTransferFailure(QStringLiteral("Unknown error"));
+        ReportTransferFailure(UnknownErrorText());
     }
 
     // The event copy runs whether the staff transfer committed or not; its own failures outside
-    // the row inserts end the handler here, leaving the label and the disabled button as they are.
-    CopyEventLog();
+    // the row inserts end the handler here, leaving the label and the disabled button as they are,
+    // unless a connection is gone (CopyEventLogOrReportLostConnection).
+    CopyEventLogOrReportLostConnection();
     PhaseEnd();
     BBSverka->setEnabled(true);
     MessageDlg(QStringLiteral("Миграция данных завершена."), mtInformation, mbOK);
 }
 
+namespace {
+
+// Undoes what the session holds of the transfer. A rollback that fails means a connection that is
+// gone (the server has undone its transaction already) or one that cannot be trusted: the session is
+// then logged off, which closes the connection, so that nothing pending can reach a later commit, not
+// even the log-off at the program's end. A failed rollback has left the session without a
+// transaction, so this log-off has nothing to commit.
+void DiscardTransferWork(TOracleSession* session)
+{
+    try {
+        if (session->InTransaction())
+            session->Rollback();
+        return;
+    } catch (const std::exception&) {
+    }
+    try {
+        session->LogOff();
+    } catch (const std::exception&) {
+        // The connection is closed all the same, and nothing it held was committed.
+    }
+}
+
+} // namespace
+
 void TFSVardo::ReportTransferFailure(const QString& errorText)
 {
-    if (osVardo->InTransaction())
-        osVardo->Rollback();
-    if (osURV->InTransaction())
-        osURV->Rollback();
+    // Each session is rolled back whatever became of the other.
+    DiscardTransferWork(osVardo);
+    DiscardTransferWork(osURV);
     // Qt breaks a message's lines at a line feed, where the Windows box took a carriage return.
-    MessageDlg(QStringLiteral("Ошибка при переносе сотрудников:\n") + errorText, mtError, mbOK);
+    QStringList lines{QStringLiteral("Ошибка при переносе сотрудников:"), errorText};
+    lines << LostConnectionTexts();
+    MessageDlg(lines.join(QLatin1Char('\n')), mtError, mbOK);
+}
+
+// Without a connection the event copy cannot run at all: that is said, and the transfer ends as
+// after any failure; once the program is started again the next transfer copies the events.
+void TFSVardo::CopyEventLogOrReportLostConnection()
+{
+    try {
+        CopyEventLog();
+    } catch (const std::exception& e) {
+        const QStringList lost = LostConnectionTexts();
+        if (lost.isEmpty())
+            throw;
+        QStringList lines{QStringLiteral("Перенос событий из LOGTAB не выполнен:"), ExceptionText(e)};
+        lines << lost << kRestart;
+        MessageDlg(lines.join(QLatin1Char('\n')), mtError, mbOK);
+    }
 }
 
 void TFSVardo::TransferReferenceLists()

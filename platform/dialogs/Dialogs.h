@@ -53,7 +53,7 @@ void Guarded(Handler&& handler) noexcept
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
-        ShowException(Exception(QStringLiteral("Unknown error")));
+        ShowException(Exception(UnknownErrorText()));
     }
 }
 

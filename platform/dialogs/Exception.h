@@ -16,5 +16,12 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
-// Text of any exception as the standard error box shows it.
-inline QString ExceptionText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// What a box says for an error that carries no text of its own.
+inline QString UnknownErrorText() { return QStringLiteral("Unknown error: no message was given"); }
+
+// Text of any exception as the standard error box shows it; never empty, so that no box is blank.
+inline QString ExceptionText(const std::exception& e)
+{
+    const QString text = QString::fromUtf8(e.what());
+    return text.trimmed().isEmpty() ? UnknownErrorText() : text;
+}

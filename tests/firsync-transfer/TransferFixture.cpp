@@ -15,7 +15,7 @@ TransferWorld::TransferWorld()
 {
     SetDialogHook([this](const DialogRecord& record) {
         Dialogs << record;
-        LabelAtDialog << FWindow->L->text();
+        LabelAtDialog << (FWindow ? FWindow->L->text() : QString());
         return static_cast<int>(mrOk);
     });
     {
@@ -29,25 +29,47 @@ TransferWorld::TransferWorld()
     WriteLogon(ini, QStringLiteral("LoginV"), *VardoDb);
     WriteLogon(ini, QStringLiteral("Login"), *UrvDb);
 
+    StartProgram();
+    CreateTimeAccountingSchema();
+    ChooseTransferValues();
+    Dialogs.clear();
+}
+
+TransferWorld::~TransferWorld()
+{
+    EndProgram();  // logs both sessions off before the databases go
+    SetDialogHook({});
+}
+
+void TransferWorld::StartProgram()
+{
     FWindow = FSVardo = new TFSVardo;
     if (!Vardo().Connected())
         VardoDb->LogOn(Vardo());
     if (!Urv().Connected())
         UrvDb->LogOn(Urv());
     MainDM = new TMainDM(FWindow, FWindow);
-    CreateTimeAccountingSchema();
+}
+
+void TransferWorld::ChooseTransferValues()
+{
     TypeList = QStringLiteral("1,4");
     SetEventDate(QDate(2004, 1, 15));
     ChooseDismissedType(QStringLiteral("Уволенные"), 4);
-    Dialogs.clear();
 }
 
-TransferWorld::~TransferWorld()
+void TransferWorld::EndProgram()
 {
-    delete FWindow;  // logs both sessions off before the databases go
-    FSVardo = nullptr;
+    delete FWindow;
+    FWindow = FSVardo = nullptr;
     MainDM = nullptr;
-    SetDialogHook({});
+}
+
+void TransferWorld::RestartProgram()
+{
+    EndProgram();
+    StartProgram();
+    ChooseTransferValues();
 }
 
 // The stored script, statement by statement, through the runner's own executor.

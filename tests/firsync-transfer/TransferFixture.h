@@ -58,6 +58,11 @@ public:
     // The dismissed type as the choice shows it: one item of text and code, chosen.
     void ChooseDismissedType(const QString& text, int kind);
     void SetEventDate(const QDate& date);
+    // The program's end (the window goes, and with it both sessions, logged off) and a new start
+    // on the same databases, with the dismissed type, date and user-type list chosen as at first.
+    void EndProgram();
+    void RestartProgram();
+
     // The transfer button's handler, guarded as the button runs it.
     void RunTransfer();
 
@@ -73,6 +78,8 @@ public:
     std::unique_ptr<TestDatabase> UrvDb;
 
 private:
+    void StartProgram();
+    void ChooseTransferValues();
     void CreateTimeAccountingSchema();
 
     TFSVardo* FWindow = nullptr;

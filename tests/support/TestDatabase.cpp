@@ -38,7 +38,8 @@ QString RandomText(int length, const char* alphabet)
 // The cluster's superuser, who makes and drops the databases of the tests.
 class AdminConnection {
 public:
-    AdminConnection() : FName(QStringLiteral("test-admin-") + RandomText(12, "abcdefghijklmnopqrstuvwxyz0123456789"))
+    explicit AdminConnection(const QString& database = QStringLiteral("postgres"))
+        : FName(QStringLiteral("test-admin-") + RandomText(12, "abcdefghijklmnopqrstuvwxyz0123456789"))
     {
         for (const char* variable : {"PGHOST", "PGPORT", "PGUSER", "PGPASSWORD"}) {
             if (qEnvironmentVariableIsEmpty(variable))
@@ -49,7 +50,7 @@ public:
         db.setPort(qEnvironmentVariable("PGPORT").toInt());
         db.setUserName(qEnvironmentVariable("PGUSER"));
         db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setDatabaseName(database);
         if (!db.open()) {
             const QString text = db.lastError().text();
             db = QSqlDatabase();
@@ -108,6 +109,14 @@ TestDatabase::~TestDatabase()
     } catch (const std::exception&) {
         // The failure was reported when the cluster could not be reached.
     }
+}
+
+void TestDatabase::RunAsSuperuser(const QString& sql) const
+{
+    const AdminConnection admin(FDatabase);
+    const QString error = admin.Run(sql);
+    if (!error.isEmpty())
+        FailTest(QStringLiteral("Statement of the cluster's superuser failed in %1: %2\n%3").arg(FDatabase, error, sql));
 }
 
 QString TestDatabase::ConnectString() const

@@ -24,6 +24,10 @@ public:
     QString UserName() const;
     QString Password() const;
 
+    // Runs one statement (PostgreSQL's own SQL, committed at once) in this database as the cluster's
+    // superuser, for what the database's own user may not do; fails the test when it fails.
+    void RunAsSuperuser(const QString& sql) const;
+
     // Gives the session this database's logon values and logs it on.
     void LogOn(TOracleSession& session) const;
 
