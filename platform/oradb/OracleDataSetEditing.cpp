@@ -163,7 +163,7 @@ void TOracleDataSet::PostInsert()
     const int rowIdColumn = RowIdColumn();
     QStringList columns;
     QStringList values;
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
     const QVector<QVariant>& row = CurrentRow();
     for (int column = 0; column < row.size(); ++column) {
         if (column == rowIdColumn || row[column].isNull())
@@ -189,7 +189,7 @@ void TOracleDataSet::PostEdit()
 {
     const int rowIdColumn = RowIdColumn();
     QStringList assignments;
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
     const QVector<QVariant>& row = CurrentRow();
     for (int column = 0; column < row.size(); ++column) {
         if (column == rowIdColumn || SameValue(column, FOldValues.value(column), row[column]))

@@ -84,6 +84,7 @@ TOracleStatement::TOracleStatement(QObject* owner, TOracleSession* session) : QO
 void TOracleStatement::DeclareVariable(const QString& name, TVariableType type)
 {
     FVariables[name.toUpper()] = Variable{name, type, QVariant()};
+    ++FDeclarations;
 }
 
 void TOracleStatement::SetVariable(const QString& name, const QVariant& value)
@@ -117,9 +118,10 @@ QString TOracleStatement::SqlText() const
     return text;
 }
 
-QVector<QPair<QString, QVariant>> TOracleStatement::BoundValues() const
+BindList TOracleStatement::BoundValues() const
 {
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
+    binds.reserve(int(FVariables.size()));
     for (const auto& entry : FVariables) {
         const Variable& v = entry.second;
         binds.push_back({v.Name, v.Value.isNull() ? NullOf(v.Type) : v.Value});
@@ -134,7 +136,21 @@ TOracleSession& TOracleStatement::RequireSession() const
     return *Session;
 }
 
+TOracleSession::Result TOracleStatement::Run(bool fetchRows)
+{
+    TOracleSession& session = RequireSession();
+    const BindList binds = BoundValues();
+    if (!FTranslated || FTranslatedFor != &session || FTranslated->Postgres != session.IsPostgres()
+        || FTranslatedDeclarations != FDeclarations || FTranslatedSql != SQL) {
+        FTranslated = session.Translate(SqlText(), binds);
+        FTranslatedSql = SQL;
+        FTranslatedDeclarations = FDeclarations;
+        FTranslatedFor = &session;
+    }
+    return session.Execute(*FTranslated, binds, fetchRows);
+}
+
 void TOracleQuery::Execute()
 {
-    FRowsProcessed = RequireSession().ExecuteStatement(SqlText(), BoundValues(), false).RowsAffected;
+    FRowsProcessed = Run(false).RowsAffected;
 }

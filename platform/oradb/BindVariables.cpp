@@ -1,0 +1,132 @@
+#include "BindVariables.h"
+
+#include "OracleError.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString PostgresCast(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QStringLiteral("::bigint");
+    case QMetaType::Double:
+        return QStringLiteral("::numeric");
+    case QMetaType::QDateTime:
+        return QStringLiteral("::timestamp");
+    default:
+        return QStringLiteral("::text");
+    }
+}
+
+int BindIndex(const BindList& binds, const QString& name)
+{
+    const auto bind = std::find_if(binds.begin(), binds.end(), [&](const QPair<QString, QVariant>& b) {
+        return b.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (bind == binds.end())
+        throw EOracleError(QStringLiteral("Not all variables bound: :%1 is not declared").arg(name));
+    return int(bind - binds.begin());
+}
+
+// Copies the text and hands each ":name" outside quotes and comments to the placeholder maker; a
+// "::" cast is no variable.
+QString ReplaceVariables(const QString& sql, const std::function<QString(const QString&)>& placeholder)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                end = n - 1;
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = n - 1;
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        const bool startsName = c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+            && (i == 0 || sql[i - 1] != QLatin1Char(':'));
+        if (!startsName) {
+            out += c;
+            continue;
+        }
+        int end = i + 1;
+        while (end < n && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_') || sql[end] == QLatin1Char('$')
+                           || sql[end] == QLatin1Char('#')))
+            ++end;
+        out += placeholder(sql.mid(i + 1, end - i - 1));
+        i = end - 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CarriesNoBinds(const QString& sql)
+{
+    static const QRegularExpression programUnit(
+        QStringLiteral("^\\s*create\\s+(?:or\\s+replace\\s+)?(?:trigger|procedure|function|package)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return programUnit.match(sql).hasMatch();
+}
+
+PositionalText OraclePositional(const QString& sql, const BindList& binds)
+{
+    PositionalText result;
+    if (CarriesNoBinds(sql)) {
+        result.Text = sql;
+        return result;
+    }
+    result.Text = ReplaceVariables(sql, [&](const QString& name) {
+        result.Binds.push_back(BindIndex(binds, name));
+        return QStringLiteral("?");
+    });
+    return result;
+}
+
+PositionalText PostgresPositional(const QString& sql, const BindList& binds)
+{
+    PositionalText result;
+    if (CarriesNoBinds(sql)) {
+        result.Text = sql;
+        return result;
+    }
+    result.Text = ReplaceVariables(sql, [&](const QString& name) {
+        const int bind = BindIndex(binds, name);
+        int number = int(result.Binds.indexOf(bind));
+        if (number < 0) {
+            number = int(result.Binds.size());
+            result.Binds.push_back(bind);
+        }
+        return QStringLiteral("$%1%2").arg(number + 1).arg(PostgresCast(binds[bind].second));
+    });
+    return result;
+}
+
+QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& binds)
+{
+    QVector<QVariant> values;
+    values.reserve(text.Binds.size());
+    for (const int bind : text.Binds)
+        values.push_back(binds.at(bind).second);
+    return values;
+}
+
+OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds)
+{
+    const PositionalText text = OraclePositional(sql, binds);
+    return {text.Text, ValuesInOrder(text, binds)};
+}
