@@ -63,6 +63,8 @@ QString ConnectionText(PGconn* connection)
 // The server's text for a failed command; a command that never got an answer reports the connection.
 QString FailureText(const PGresult* result, PGconn* connection)
 {
+    if (result && PQresultStatus(result) == PGRES_EMPTY_QUERY)
+        return QStringLiteral("The statement is empty");
     const QString text = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
     return text.isEmpty() ? ConnectionText(connection) : text;
 }
@@ -399,8 +401,8 @@ public:
             const QString failure = pipeline.Failure(failed);
             if (frame == Opening)
                 LoseTransaction();  // the first change failed: there is nothing else to keep
-            else if (frame == Nested)
-                UndoStatement();
+            else if (frame == Nested && !pipeline.Succeeded(release))
+                UndoStatement();  // an empty statement fails without the server's refusal: its release went through
             throw EOracleError(failure);
         }
         if (frame == Opening)
