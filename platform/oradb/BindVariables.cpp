@@ -125,8 +125,17 @@ QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& bind
     return values;
 }
 
-OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds)
+QVector<bool> OutPlaceholders(const PositionalText& text, const BindList& binds, const QStringList& outBinds)
+{
+    QVector<bool> out;
+    out.reserve(text.Binds.size());
+    for (const int bind : text.Binds)
+        out.push_back(outBinds.contains(binds.at(bind).first, Qt::CaseInsensitive));
+    return out;
+}
+
+OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds, const QStringList& outBinds)
 {
     const PositionalText text = OraclePositional(sql, binds);
-    return {text.Text, ValuesInOrder(text, binds)};
+    return {text.Text, ValuesInOrder(text, binds), OutPlaceholders(text, binds, outBinds)};
 }

@@ -2,6 +2,7 @@
 
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -30,10 +31,15 @@ PositionalText PostgresPositional(const QString& sql, const BindList& binds);
 // The values of a positional text, in the order of its placeholders.
 QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& binds);
 
-// What reaches Qt's Oracle driver for a statement and its variables: the text to prepare and the
-// values to bind in order.
+// For each placeholder of a positional text: whether its variable is one the server writes into
+// (an out variable, such as the target of "returning ... into").
+QVector<bool> OutPlaceholders(const PositionalText& text, const BindList& binds, const QStringList& outBinds);
+
+// What reaches Qt's Oracle driver for a statement and its variables: the text to prepare, the
+// values to bind in order, and which of them the server fills.
 struct OracleDriverCall {
     QString Text;
     QVector<QVariant> Values;
+    QVector<bool> Out;
 };
-OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds);
+OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds, const QStringList& outBinds = {});

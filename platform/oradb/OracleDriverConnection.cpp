@@ -15,6 +15,7 @@
 namespace {
 
 const QString OracleDriver = QStringLiteral("QOCI");
+constexpr int OutTextRoom = 256;  // a ROWID takes 18 characters
 
 QString ServerText(const QSqlError& error)
 {
@@ -79,9 +80,11 @@ public:
         QSqlDatabase::removeDatabase(FName);
     }
 
-    TOracleSession::Result Execute(const TOracleSession::Statement& statement, const BindList& binds, bool fetchRows) override
+    TOracleSession::Result Execute(const TOracleSession::Statement& statement, const BindList& binds, bool fetchRows,
+                                   const QStringList& outBinds) override
     {
         const PositionalText& text = statement.Parts.front();
+        const QVector<bool> out = OutPlaceholders(text, binds, outBinds);
         QSqlQuery query(Database());
         query.setForwardOnly(true);
         // Numbers arrive as their exact decimal text, so 38-digit integers survive.
@@ -91,13 +94,30 @@ public:
             ok = query.exec(text.Text);
         } else {
             ok = query.prepare(text.Text);
-            for (const QVariant& value : ValuesInOrder(text, binds))
-                query.addBindValue(value);
+            const QVector<QVariant> values = ValuesInOrder(text, binds);
+            for (int i = 0; i < values.size(); ++i) {
+                // The driver writes an out text into the room the bound text gives it.
+                if (out[i])
+                    query.addBindValue(QString(OutTextRoom, QLatin1Char(' ')), QSql::Out);
+                else
+                    query.addBindValue(values[i]);
+            }
             ok = ok && query.exec();
         }
         if (!ok)
             throw EOracleError(ServerText(query.lastError()));
         TOracleSession::Result result = Fetch(query, fetchRows);
+        if (out.contains(true)) {
+            QVector<QVariant> row;
+            for (int i = 0; i < out.size(); ++i) {
+                if (!out[i])
+                    continue;
+                result.ColumnNames << binds.at(text.Binds[i]).first.toUpper();
+                result.ColumnTypes << QMetaType::QString;
+                row << QVariant(query.boundValue(i).toString().trimmed());
+            }
+            result.Rows = {row};
+        }
         FChanged = FChanged || statement.ChangesData;
         return result;
     }

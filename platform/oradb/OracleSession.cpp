@@ -139,10 +139,12 @@ std::shared_ptr<const TOracleSession::Statement> TOracleSession::Translate(const
 TOracleSession::Result TOracleSession::Execute(const Statement& statement, const BindList& binds, bool fetchRows)
 {
     RequireConnected();
-    return FConnection->Execute(statement, binds, fetchRows);
+    return FConnection->Execute(statement, binds, fetchRows, {});
 }
 
-TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, const BindList& binds, bool fetchRows)
+TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, const BindList& binds, bool fetchRows,
+                                                        const QStringList& outBinds)
 {
-    return Execute(*Translate(sql, binds), binds, fetchRows);
+    RequireConnected();
+    return FConnection->Execute(*Translate(sql, binds), binds, fetchRows, outBinds);
 }

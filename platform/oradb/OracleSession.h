@@ -53,8 +53,10 @@ public:
     // Runs a translated statement with the values of the same binds it was translated with.
     // Raises EOracleError on any failure.
     Result Execute(const Statement& statement, const BindList& binds, bool fetchRows);
-    // Translates and runs a statement whose text is made for this one execution.
-    Result ExecuteStatement(const QString& sql, const BindList& binds, bool fetchRows);
+    // Translates and runs a statement whose text is made for this one execution. Out variables
+    // (the Oracle server's "returning ... into :x"; Qt's Oracle driver only) come back as the one
+    // row of the result.
+    Result ExecuteStatement(const QString& sql, const BindList& binds, bool fetchRows, const QStringList& outBinds = {});
 
 private:
     void RequireConnected() const;

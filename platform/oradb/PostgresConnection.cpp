@@ -368,7 +368,9 @@ public:
     }
     ~PostgresConnection() override { PQfinish(FConnection); }
 
-    TOracleSession::Result Execute(const TOracleSession::Statement& statement, const BindList& binds, bool fetchRows) override
+    // PostgreSQL hands values back as rows ("returning"), so there are no out variables here.
+    TOracleSession::Result Execute(const TOracleSession::Statement& statement, const BindList& binds, bool fetchRows,
+                                   const QStringList&) override
     {
         RequireAlive();
         if (statement.Ddl)

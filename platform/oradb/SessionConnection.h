@@ -9,7 +9,9 @@ class TOracleSession::Connection {
 public:
     virtual ~Connection() = default;
 
-    virtual Result Execute(const Statement& statement, const BindList& binds, bool fetchRows) = 0;
+    // Out variables come back as the one row of the result.
+    virtual Result Execute(const Statement& statement, const BindList& binds, bool fetchRows,
+                           const QStringList& outBinds) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual void SetTransaction(TTransactionMode mode) = 0;

@@ -54,6 +54,7 @@ TEST_P(OracleDriverText, ReachesTheDriver)
                 expected << bind.second;
     }
     ASSERT_EQ(call.Values.size(), expected.size());
+    EXPECT_EQ(call.Out, QVector<bool>(expected.size(), false));
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(call.Values[i].typeId(), expected[i].typeId()) << i;
         EXPECT_EQ(call.Values[i], expected[i]) << i;
@@ -73,6 +74,18 @@ TEST(BindVariables, UndeclaredVariableOutsideProgramUnitsIsRefused)
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Not all variables bound"))) << e.Message().toStdString();
         }
     }
+}
+
+// The editing data set reads a new row's address back on the Oracle server through an out variable.
+TEST(BindVariables, OutVariableOfAnInsertReachesTheDriverAsOut)
+{
+    BindList binds{{QStringLiteral("oradb_0"), QVariant(qint64(5))}, {QStringLiteral("oradb_rowid"), QVariant(QString())}};
+    const OracleDriverCall call =
+        OracleDriverStatement(QStringLiteral("begin insert into CLITAB (N) values (:oradb_0) returning ROWID into :oradb_rowid; end;"),
+                              binds, {QStringLiteral("ORADB_ROWID")});
+    EXPECT_EQ(call.Text, QStringLiteral("begin insert into CLITAB (N) values (?) returning ROWID into ?; end;"));
+    EXPECT_EQ(call.Values, (QVector<QVariant>{QVariant(qint64(5)), QVariant(QString())}));
+    EXPECT_EQ(call.Out, (QVector<bool>{false, true}));
 }
 
 TEST(BindVariables, PostgresNumbersEachVariableOnceWithItsType)
