@@ -83,37 +83,42 @@ bool CarriesNoBinds(const QString& sql)
     return programUnit.match(sql).hasMatch();
 }
 
-PositionalText OraclePositional(const QString& sql, const BindList& binds)
+namespace {
+
+// The positional form of a statement; the maker gives the placeholder of a variable (its index in
+// the bind list) and may note it among the placeholders' variables.
+PositionalText Positional(const QString& sql, const BindList& binds,
+                          const std::function<QString(int bind, QVector<int>* order)>& placeholder)
 {
     PositionalText result;
     if (CarriesNoBinds(sql)) {
         result.Text = sql;
         return result;
     }
-    result.Text = ReplaceVariables(sql, [&](const QString& name) {
-        result.Binds.push_back(BindIndex(binds, name));
+    result.Text = ReplaceVariables(sql, [&](const QString& name) { return placeholder(BindIndex(binds, name), &result.Binds); });
+    return result;
+}
+
+}  // namespace
+
+PositionalText OraclePositional(const QString& sql, const BindList& binds)
+{
+    return Positional(sql, binds, [](int bind, QVector<int>* order) {
+        order->push_back(bind);
         return QStringLiteral("?");
     });
-    return result;
 }
 
 PositionalText PostgresPositional(const QString& sql, const BindList& binds)
 {
-    PositionalText result;
-    if (CarriesNoBinds(sql)) {
-        result.Text = sql;
-        return result;
-    }
-    result.Text = ReplaceVariables(sql, [&](const QString& name) {
-        const int bind = BindIndex(binds, name);
-        int number = int(result.Binds.indexOf(bind));
+    return Positional(sql, binds, [&](int bind, QVector<int>* order) {
+        int number = int(order->indexOf(bind));
         if (number < 0) {
-            number = int(result.Binds.size());
-            result.Binds.push_back(bind);
+            number = int(order->size());
+            order->push_back(bind);
         }
         return QStringLiteral("$%1%2").arg(number + 1).arg(PostgresCast(binds[bind].second));
     });
-    return result;
 }
 
 QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& binds)

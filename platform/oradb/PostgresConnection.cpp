@@ -553,7 +553,7 @@ private:
             const Parameters parameters(part, binds);
             result = Run(part.Text.toUtf8().constData(), &parameters);
         }
-        return Fetch(result.get(), fetchRows);
+        return result ? Fetch(result.get(), fetchRows) : TOracleSession::Result();
     }
 
     void ForgetPrepared()
