@@ -398,7 +398,13 @@ public:
         NoteBroken();
         if (!pipeline.Succeeded(opening))
             throw EOracleError(FailedOpening(pipeline.Failure(opening)));
-        const int failed = !pipeline.Succeeded(prepare) ? prepare : !pipeline.Succeeded(run) ? run : release >= 0 && !pipeline.Succeeded(release) ? release : -1;
+        int failed = -1;
+        for (const int command : {prepare, run, release}) {
+            if (!pipeline.Succeeded(command)) {
+                failed = command;
+                break;
+            }
+        }
         if (failed >= 0) {
             const QString failure = pipeline.Failure(failed);
             if (frame == Opening)
