@@ -7,9 +7,11 @@
 namespace {
 
 // Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it.
+// Compared as wall-clock time: building and comparing a local moment would ask the zone rules at
+// every bound date.
 bool IsZeroDate(const QDateTime& value)
 {
-    return !value.isValid() || value == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return !value.isValid() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
 }
 
 QVariant NullOf(TVariableType type)

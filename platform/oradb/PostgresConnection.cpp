@@ -12,6 +12,7 @@
 #include <QUrlQuery>
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,10 +35,11 @@ enum : Oid {
 };
 
 const QString LostConnection = QStringLiteral("The connection to the database server is lost");
-const char* const OpenTransaction = "begin";
-const char* const StatementSavepoint = "savepoint oradb_statement";
-const char* const ReleaseSavepoint = "release savepoint oradb_statement";
+const QString OpenTransaction = QStringLiteral("begin");
+const QString StatementSavepoint = QStringLiteral("savepoint oradb_statement");
+const QString ReleaseSavepoint = QStringLiteral("release savepoint oradb_statement");
 const char* const BackToSavepoint = "rollback to savepoint oradb_statement";
+const char* const ReleaseAfterFailure = "release savepoint oradb_statement";
 // A session that keeps making new texts (values written into the text) must not keep every one prepared.
 constexpr int MostPrepared = 500;
 
@@ -128,17 +130,41 @@ PostgresTarget ParsePostgresConnectString(const QString& connect)
 
 // --- values ---
 
+void PutDigits(char* out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
 // The parameter's text as the server reads it. A date goes as the wall-clock time it holds, as an
 // Oracle DATE keeps it, never as a moment that the server would move into its own zone.
 QByteArray ParameterText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return QByteArray::number(value.toLongLong());
+    case QMetaType::LongLong: {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, value.toLongLong()).ptr;
+        return QByteArray(text, int(end - text));
+    }
     case QMetaType::Double:
         return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDateTime: {
+        // Written by hand: Qt's formatter goes through the locale and the calendar for every value.
+        const QDateTime dateTime = value.toDateTime();
+        const QDate date = dateTime.date();
+        const QTime time = dateTime.time();
+        if (date.year() < 1 || date.year() > 9999)
+            return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        char text[] = "yyyy-mm-dd hh:mi:ss.fff";
+        PutDigits(text, date.year(), 4);
+        PutDigits(text + 5, date.month(), 2);
+        PutDigits(text + 8, date.day(), 2);
+        PutDigits(text + 11, time.hour(), 2);
+        PutDigits(text + 14, time.minute(), 2);
+        PutDigits(text + 17, time.second(), 2);
+        PutDigits(text + 20, time.msec(), 3);
+        return QByteArray(text, int(sizeof text) - 1);
+    }
     default:
         return value.toString().toUtf8();
     }
@@ -147,9 +173,11 @@ QByteArray ParameterText(const QVariant& value)
 // The values of one execution, held while libpq reads them.
 class Parameters {
 public:
+    Parameters() = default;
     Parameters(const PositionalText& text, const BindList& binds)
     {
         FTexts.reserve(text.Binds.size());
+        FValues.reserve(text.Binds.size());
         for (const int bind : text.Binds) {
             const QVariant& value = binds.at(bind).second;
             FTexts.push_back(value.isNull() ? QByteArray() : ParameterText(value));
@@ -377,46 +405,45 @@ public:
             return ExecuteDdl(statement, binds, fetchRows);
         const PositionalText& text = statement.Parts.front();
         const Parameters parameters(text, binds);
+        const Parameters none;
         if (FPrepared.size() >= MostPrepared)
             ForgetPrepared();
-        const auto prepared = FPrepared.constFind(text.Text);
-        const bool fresh = prepared == FPrepared.constEnd();
-        const QByteArray name = fresh ? QByteArray("oradb_") + QByteArray::number(++FLastName) : prepared.value();
 
         enum { Alone, Opening, Nested } frame = FOpen ? Nested : statement.ChangesData ? Opening : Alone;
         Pipeline pipeline(FConnection);
-        const int opening = frame == Opening ? pipeline.Command(OpenTransaction)
-            : frame == Nested                ? pipeline.Command(StatementSavepoint)
-                                             : -1;
-        const int prepare = fresh ? pipeline.Prepare(name, text.Text.toUtf8()) : -1;
-        const int run = pipeline.Run(name, parameters);
-        const int release = frame == Nested ? pipeline.Command(ReleaseSavepoint) : -1;
+        Step opening;
+        Step release;
+        if (frame == Opening)
+            opening = Send(pipeline, OpenTransaction, none);
+        else if (frame == Nested)
+            opening = Send(pipeline, StatementSavepoint, none);
+        const Step run = Send(pipeline, text.Text, parameters);
+        if (frame == Nested)
+            release = Send(pipeline, ReleaseSavepoint, none);
         pipeline.Finish();
 
-        if (prepare >= 0 && pipeline.Succeeded(prepare))
-            FPrepared.insert(text.Text, name);  // prepared statements outlive a rollback
+        KeepPrepared(pipeline, opening);
+        KeepPrepared(pipeline, run);
+        KeepPrepared(pipeline, release);
         NoteBroken();
-        if (!pipeline.Succeeded(opening))
-            throw EOracleError(FailedOpening(pipeline.Failure(opening)));
-        int failed = -1;
-        for (const int command : {prepare, run, release}) {
-            if (!pipeline.Succeeded(command)) {
-                failed = command;
-                break;
-            }
-        }
+        const int openingFailed = FailedCommand(pipeline, opening);
+        if (openingFailed >= 0)
+            throw EOracleError(FailedOpening(pipeline.Failure(openingFailed)));
+        int failed = FailedCommand(pipeline, run);
+        if (failed < 0)
+            failed = FailedCommand(pipeline, release);
         if (failed >= 0) {
             const QString failure = pipeline.Failure(failed);
             if (frame == Opening)
                 LoseTransaction();  // the first change failed: there is nothing else to keep
-            else if (frame == Nested && !pipeline.Succeeded(release))
+            else if (frame == Nested && FailedCommand(pipeline, release) >= 0)
                 UndoStatement();  // an empty statement fails without the server's refusal: its release went through
             throw EOracleError(failure);
         }
         if (frame == Opening)
             FOpen = true;
         FChanged = FChanged || statement.ChangesData;
-        return Fetch(pipeline.Answer(run), fetchRows);
+        return Fetch(pipeline.Answer(run.Run), fetchRows);
     }
 
     void Commit() override
@@ -449,7 +476,7 @@ public:
     {
         RequireAlive();
         if (!FOpen) {
-            Run(OpenTransaction);
+            Run("begin");
             FOpen = true;
         }
         FChanged = true;
@@ -472,6 +499,43 @@ public:
     }
 
 private:
+    // A text run as this connection's prepared statement; -1 for a command not sent.
+    struct Step {
+        QString Text;
+        QByteArray Name;
+        int Prepare = -1;  // sent when the text was not yet prepared here
+        int Run = -1;
+    };
+
+    Step Send(Pipeline& pipeline, const QString& text, const Parameters& parameters)
+    {
+        Step step;
+        step.Text = text;
+        const auto prepared = FPrepared.constFind(text);
+        if (prepared != FPrepared.constEnd()) {
+            step.Name = prepared.value();
+        } else {
+            step.Name = QByteArray("oradb_") + QByteArray::number(++FLastName);
+            step.Prepare = pipeline.Prepare(step.Name, text.toUtf8());
+        }
+        step.Run = pipeline.Run(step.Name, parameters);
+        return step;
+    }
+
+    // Prepared statements outlive a rollback, so a prepared text stays known whatever came after.
+    void KeepPrepared(const Pipeline& pipeline, const Step& step)
+    {
+        if (step.Prepare >= 0 && pipeline.Succeeded(step.Prepare))
+            FPrepared.insert(step.Text, step.Name);
+    }
+
+    static int FailedCommand(const Pipeline& pipeline, const Step& step)
+    {
+        if (!pipeline.Succeeded(step.Prepare))
+            return step.Prepare;
+        return pipeline.Succeeded(step.Run) ? -1 : step.Run;
+    }
+
     void RequireAlive() const
     {
         if (!FBroken.isEmpty())
@@ -528,7 +592,7 @@ private:
             return;
         Pipeline pipeline(FConnection);
         const int back = pipeline.Command(BackToSavepoint);
-        const int release = pipeline.Command(ReleaseSavepoint);
+        const int release = pipeline.Command(ReleaseAfterFailure);
         pipeline.Finish();
         NoteBroken();
         if (!pipeline.Succeeded(back) || !pipeline.Succeeded(release))

@@ -232,13 +232,14 @@ TEST_F(OracleSessionTest, RepeatedStatementIsPreparedOnce)
         select.Open();
         ASSERT_EQ(select.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("s%1").arg(n));
     }
-    // The server's own account of this session: each text prepared once, run at every execution.
+    // The server's own account of this session: each text prepared once, run at every execution;
+    // the savepoint and its release too (this selection runs under the 81st savepoint).
     const QStringList prepared = SqlRows(Session, QStringLiteral("select statement, generic_plans + custom_plans from "
                                                                  "pg_prepared_statements where statement not like '%pg_prepared%' "
                                                                  "order by statement"));
     EXPECT_EQ(prepared.join(QStringLiteral(" / ")).toStdString(),
-              "insert into T (N, S) values ($1::bigint, $2::text)|40 / insert into T values (100, 'first')|1 / "
-              "select S from T where N = $1::bigint|40");
+              "begin|1 / insert into T (N, S) values ($1::bigint, $2::text)|40 / insert into T values (100, 'first')|1 / "
+              "release savepoint oradb_statement|80 / savepoint oradb_statement|81 / select S from T where N = $1::bigint|40");
     // A changed text is a new statement.
     insert.SQL[0] = QStringLiteral("insert into T (S, N) values (:s, :n)");
     insert.SetVariable(QStringLiteral("n"), 41);
