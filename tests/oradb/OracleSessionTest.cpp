@@ -1,6 +1,7 @@
 #include "OracleDataSet.h"
 #include "OracleError.h"
 #include "OracleQuery.h"
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 
 #include <QGuiApplication>
@@ -248,6 +249,31 @@ TEST_F(OracleSessionTest, RepeatedStatementIsPreparedOnce)
               QStringLiteral("1"));
     Session.Commit();
     EXPECT_EQ(CommittedRows(), 42);
+}
+
+// The translation is kept while the text and the declarations stay; a new declaration is seen.
+TEST_F(OracleSessionTest, TranslationFollowsTheDeclaredVariables)
+{
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into T (N, S) values (:n, :s)");
+    insert.DeclareVariable(QStringLiteral("n"), otInteger);
+    insert.SetVariable(QStringLiteral("n"), 1);
+    try {
+        insert.Execute();
+        FAIL() << "ran with an undeclared variable";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Not all variables bound: :s is not declared"));
+    }
+    insert.DeclareVariable(QStringLiteral("s"), otString);
+    insert.SetVariable(QStringLiteral("s"), QStringLiteral("a"));
+    insert.Execute();
+    insert.DeclareVariable(QStringLiteral("s"), otInteger);  // now bound as a number, which the column takes as text
+    insert.SetVariable(QStringLiteral("n"), 2);
+    insert.SetVariable(QStringLiteral("s"), 7);
+    insert.Execute();
+    EXPECT_EQ(SqlRows(Session, QStringLiteral("select N, S from T order by N")), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|7")}));
+    EXPECT_EQ(SqlValue(Session, QStringLiteral("select count(*) from pg_prepared_statements where statement like 'insert into T%'")),
+              QStringLiteral("2"));
 }
 
 TEST_F(OracleSessionTest, FailureInTheMiddleOfARunUndoesOnlyItself)
