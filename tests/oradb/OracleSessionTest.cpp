@@ -23,6 +23,17 @@ protected:
     }
 
     void Exec(const QString& sql) { ExecSql(Session, sql, false); }
+    // The text a statement fails with; a statement that succeeds fails the test.
+    QString FailureOf(const QString& sql)
+    {
+        try {
+            Exec(sql);
+        } catch (const EOracleError& e) {
+            return e.Message();
+        }
+        ADD_FAILURE() << sql.toStdString() << " succeeded";
+        return QString();
+    }
     // Rows of T that another session sees: the committed ones.
     int CommittedRows()
     {
@@ -319,12 +330,8 @@ TEST_F(OracleSessionTest, FailureInTheMiddleOfARunUndoesOnlyItself)
 TEST_F(OracleSessionTest, FailedReleaseIsReported)
 {
     Exec(QStringLiteral("insert into T values (1, 'a')"));
-    try {
-        Exec(QStringLiteral("commit"));
-        FAIL() << "the release of a savepoint that is gone was not reported";
-    } catch (const EOracleError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("RELEASE SAVEPOINT"))) << e.Message().toStdString();
-    }
+    const QString failure = FailureOf(QStringLiteral("commit"));
+    EXPECT_TRUE(failure.contains(QStringLiteral("RELEASE SAVEPOINT"))) << failure.toStdString();
     EXPECT_FALSE(Session.InTransaction());
     EXPECT_EQ(CommittedRows(), 1);
     Exec(QStringLiteral("insert into T values (2, 'b')"));
@@ -340,20 +347,11 @@ TEST_F(OracleSessionTest, BrokenConnectionLosesPendingWorkAndSaysSo)
                                              "where datname = current_database() and pid <> pg_backend_pid()");
     Exec(QStringLiteral("insert into T values (1, 'lost')"));
     ExecSql(Observer, terminate, false);
-    try {
-        Exec(QStringLiteral("insert into T values (2, 'b')"));
-        FAIL() << "a statement on a terminated connection succeeded";
-    } catch (const EOracleError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("terminating connection"))
-                    || e.Message().contains(QStringLiteral("server closed the connection")))
-            << e.Message().toStdString();
-    }
-    try {
-        Exec(QStringLiteral("select 1 from DUAL"));
-        FAIL() << "a statement on a dead connection succeeded";
-    } catch (const EOracleError& e) {
-        EXPECT_FALSE(e.Message().trimmed().isEmpty());
-    }
+    const QString failure = FailureOf(QStringLiteral("insert into T values (2, 'b')"));
+    EXPECT_TRUE(failure.contains(QStringLiteral("terminating connection")) || failure.contains(QStringLiteral("server closed the connection")))
+        << failure.toStdString();
+    const QString later = FailureOf(QStringLiteral("select 1 from DUAL"));  // every later statement says why
+    EXPECT_TRUE(later.contains(QStringLiteral("connection"))) << later.toStdString();
     EXPECT_TRUE(Session.InTransaction());  // lost, but not yet settled
     EXPECT_NO_THROW(Session.Rollback());   // the server undid it already
     EXPECT_FALSE(Session.InTransaction());
