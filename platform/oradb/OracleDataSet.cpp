@@ -165,7 +165,7 @@ void TOracleDataSet::Open()
 {
     if (FActive)
         return;
-    FData = RequireSession().ExecuteStatement(SqlText(), BoundValues(), true);
+    FData = Run(true);
     FState = dsBrowse;
     FActive = true;
     try {

@@ -62,7 +62,7 @@ QString TOracleDataSet::TableName() const
 }
 
 // PostgreSQL gives a changed row a new address; the statement hands it back so the row stays reachable.
-// The Oracle server keeps a row's ROWID, so there nothing needs to come back.
+// The Oracle server keeps a row's ROWID, so after an update there nothing needs to come back.
 QString TOracleDataSet::ReturningRowId() const
 {
     return RequireSession().IsPostgres() ? QStringLiteral(" returning ctid::text") : QString();
@@ -163,7 +163,7 @@ void TOracleDataSet::PostInsert()
     const int rowIdColumn = RowIdColumn();
     QStringList columns;
     QStringList values;
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
     const QVector<QVariant>& row = CurrentRow();
     for (int column = 0; column < row.size(); ++column) {
         if (column == rowIdColumn || row[column].isNull())
@@ -174,11 +174,17 @@ void TOracleDataSet::PostInsert()
     }
     if (columns.isEmpty())
         throw EOracleError(QStringLiteral("The new row of %1 holds no values").arg(UpdatingTable));
-    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)%4")
-                            .arg(TableName(), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), ReturningRowId());
-    const TOracleSession::Result inserted = RequireSession().ExecuteStatement(sql, binds, true);
+    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(TableName(), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    TOracleSession& session = RequireSession();
+    // The new row's address comes back with the insert: as a row from PostgreSQL, into an out
+    // variable from the Oracle server.
+    const TOracleSession::Result inserted = session.IsPostgres()
+        ? session.ExecuteStatement(insert + ReturningRowId(), binds, true)
+        : session.ExecuteStatement(QStringLiteral("begin %1 returning ROWID into :%2; end;").arg(insert, RowIdVariable),
+                                   binds << qMakePair(RowIdVariable, QVariant(QString())), true, {RowIdVariable});
     if (inserted.Rows.isEmpty())
-        return;  // the Oracle driver gives no address back: the row keeps the values posted
+        return;
     const QString rowId = inserted.Rows[0].value(0).toString();
     CurrentRow()[rowIdColumn] = rowId;
     if (RefreshAfterInsert)
@@ -189,7 +195,7 @@ void TOracleDataSet::PostEdit()
 {
     const int rowIdColumn = RowIdColumn();
     QStringList assignments;
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
     const QVector<QVariant>& row = CurrentRow();
     for (int column = 0; column < row.size(); ++column) {
         if (column == rowIdColumn || SameValue(column, FOldValues.value(column), row[column]))

@@ -77,11 +77,16 @@ QString FirstWord(const QString& sql)
 
 QString DdlTypes(QString sql)
 {
-    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*\\*\\s*,\\s*0\\s*\\)"), CI), QStringLiteral("numeric(38,0)"));
-    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"), CI), QStringLiteral("numeric(\\1,\\2)"));
-    sql.replace(Re(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*\\)"), CI), QStringLiteral("numeric(\\1)"));
-    sql.replace(Re(QStringLiteral("\\bnumber\\b"), CI), QStringLiteral("numeric"));
-    sql.replace(Re(QStringLiteral("\\bvarchar2\\b"), CI), QStringLiteral("varchar"));
+    static const Re anyScale(QStringLiteral("\\bnumber\\s*\\(\\s*\\*\\s*,\\s*0\\s*\\)"), CI);
+    static const Re precisionScale(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"), CI);
+    static const Re precision(QStringLiteral("\\bnumber\\s*\\(\\s*(\\d+)\\s*\\)"), CI);
+    static const Re number(QStringLiteral("\\bnumber\\b"), CI);
+    static const Re varchar2(QStringLiteral("\\bvarchar2\\b"), CI);
+    sql.replace(anyScale, QStringLiteral("numeric(38,0)"));
+    sql.replace(precisionScale, QStringLiteral("numeric(\\1,\\2)"));
+    sql.replace(precision, QStringLiteral("numeric(\\1)"));
+    sql.replace(number, QStringLiteral("numeric"));
+    sql.replace(varchar2, QStringLiteral("varchar"));
     // Oracle's date carries the time of day to the second.
     static const Re dateColumn(QStringLiteral("\\b(\\w+)(\\s+)date\\b"), CI);
     return ReplaceEach(sql, dateColumn, [](const QRegularExpressionMatch& m) {
@@ -93,14 +98,17 @@ QString DdlTypes(QString sql)
 
 QString Sequences(QString sql)
 {
-    sql.replace(Re(QStringLiteral("\\b(\\w+)\\.nextval\\b"), CI), QStringLiteral("nextval('\\1')"));
-    sql.replace(Re(QStringLiteral("\\b(\\w+)\\.currval\\b"), CI), QStringLiteral("currval('\\1')"));
+    static const Re nextval(QStringLiteral("\\b(\\w+)\\.nextval\\b"), CI);
+    static const Re currval(QStringLiteral("\\b(\\w+)\\.currval\\b"), CI);
+    sql.replace(nextval, QStringLiteral("nextval('\\1')"));
+    sql.replace(currval, QStringLiteral("currval('\\1')"));
     return sql;
 }
 
 QString DropDual(QString sql)
 {
-    return sql.replace(Re(QStringLiteral("\\s+from\\s+dual\\b"), CI), QString());
+    static const Re dual(QStringLiteral("\\s+from\\s+dual\\b"), CI);
+    return sql.replace(dual, QString());
 }
 
 // alias.ROWID becomes the row's physical address as text; in the select list it keeps the name ROWID.
@@ -154,6 +162,8 @@ QString OuterJoins(const QString& sql)
     static const Re comma(QStringLiteral(","));
     static const Re andWord(QStringLiteral("\\band\\b"), CI);
     static const Re outerColumn(QStringLiteral("\\b(\\w+)\\.\\w+\\s*\\(\\+\\)"));
+    static const Re blanks(QStringLiteral("\\s+"));
+    static const Re outerMark(QStringLiteral("\\s*\\(\\+\\)"));
 
     struct Table {
         QString Text;
@@ -162,7 +172,7 @@ QString OuterJoins(const QString& sql)
     };
     QVector<Table> tables;
     for (const QString& item : SplitTopLevel(m.captured(2), comma)) {
-        const QStringList words = item.split(Re(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList words = item.split(blanks, Qt::SkipEmptyParts);
         tables.push_back({item, words.isEmpty() ? QString() : words.last(), {}});
     }
     QStringList where;
@@ -175,7 +185,7 @@ QString OuterJoins(const QString& sql)
             where << condition;
             continue;
         }
-        table->On << QString(condition).remove(Re(QStringLiteral("\\s*\\(\\+\\)")));
+        table->On << QString(condition).remove(outerMark);
     }
     QStringList inner;
     QStringList joins;
@@ -222,7 +232,8 @@ bool TriggerForm(const QString& sql, QStringList* out)
         return false;
     const QString name = m.captured(1);
     QString body = Dml(m.captured(3));
-    body.replace(Re(QStringLiteral(":(new|old)\\."), CI), QStringLiteral("\\1."));
+    static const Re rowReference(QStringLiteral(":(new|old)\\."), CI);
+    body.replace(rowReference, QStringLiteral("\\1."));
     *out << QStringLiteral("create or replace function %1_FN() returns trigger language plpgsql as $$\nbegin%2"
                            "return new;\nend;\n$$").arg(name, body)
          << QStringLiteral("create or replace trigger %1 %2 execute function %1_FN()").arg(name, m.captured(2));

@@ -7,9 +7,11 @@
 namespace {
 
 // Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it.
+// Compared as wall-clock time: building and comparing a local moment would ask the zone rules at
+// every bound date.
 bool IsZeroDate(const QDateTime& value)
 {
-    return !value.isValid() || value == QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return !value.isValid() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
 }
 
 QVariant NullOf(TVariableType type)
@@ -84,6 +86,7 @@ TOracleStatement::TOracleStatement(QObject* owner, TOracleSession* session) : QO
 void TOracleStatement::DeclareVariable(const QString& name, TVariableType type)
 {
     FVariables[name.toUpper()] = Variable{name, type, QVariant()};
+    ++FDeclarations;
 }
 
 void TOracleStatement::SetVariable(const QString& name, const QVariant& value)
@@ -117,9 +120,10 @@ QString TOracleStatement::SqlText() const
     return text;
 }
 
-QVector<QPair<QString, QVariant>> TOracleStatement::BoundValues() const
+BindList TOracleStatement::BoundValues() const
 {
-    QVector<QPair<QString, QVariant>> binds;
+    BindList binds;
+    binds.reserve(int(FVariables.size()));
     for (const auto& entry : FVariables) {
         const Variable& v = entry.second;
         binds.push_back({v.Name, v.Value.isNull() ? NullOf(v.Type) : v.Value});
@@ -134,7 +138,21 @@ TOracleSession& TOracleStatement::RequireSession() const
     return *Session;
 }
 
+TOracleSession::Result TOracleStatement::Run(bool fetchRows)
+{
+    TOracleSession& session = RequireSession();
+    const BindList binds = BoundValues();
+    if (!FTranslated || FTranslatedFor != &session || FTranslated->Postgres != session.IsPostgres()
+        || FTranslatedDeclarations != FDeclarations || FTranslatedSql != SQL) {
+        FTranslated = session.Translate(SqlText(), binds);
+        FTranslatedSql = SQL;
+        FTranslatedDeclarations = FDeclarations;
+        FTranslatedFor = &session;
+    }
+    return session.Execute(*FTranslated, binds, fetchRows);
+}
+
 void TOracleQuery::Execute()
 {
-    FRowsProcessed = RequireSession().ExecuteStatement(SqlText(), BoundValues(), false).RowsAffected;
+    FRowsProcessed = Run(false).RowsAffected;
 }

@@ -29,8 +29,11 @@ public:
 
 protected:
     QString SqlText() const;  // the lines, each followed by a line feed
-    QVector<QPair<QString, QVariant>> BoundValues() const;
+    BindList BoundValues() const;
     TOracleSession& RequireSession() const;  // raises when the statement has no session
+    // Runs the statement with the variables' current values. The text is translated for the
+    // session's server once, and again only when the SQL, the declared variables or the session change.
+    TOracleSession::Result Run(bool fetchRows);
 
 private:
     struct Variable {
@@ -39,6 +42,13 @@ private:
         QVariant Value;  // null QVariant binds NULL
     };
     std::map<QString, Variable> FVariables;  // key: upper-case name
+    int FDeclarations = 0;  // counts the declarations, so that a new one is seen
+
+    // The last translation and what it was made from.
+    std::shared_ptr<const TOracleSession::Statement> FTranslated;
+    QStringList FTranslatedSql;
+    int FTranslatedDeclarations = -1;
+    const TOracleSession* FTranslatedFor = nullptr;
 };
 
 // A statement that is executed: DML, DDL, PL/SQL.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BindVariables.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QString>
@@ -31,6 +33,8 @@ public:
     void SetConnected(bool connected);  // false logs a logged-on session off; true logs on
 
     void Commit();
+    // Undoes what is pending. On a broken connection the server has undone it already, so this
+    // does not raise there.
     void Rollback();
     bool InTransaction() const;
     void SetTransaction(TTransactionMode mode);
@@ -38,14 +42,26 @@ public:
     // True when the session speaks to PostgreSQL through the Oracle dialect.
     bool IsPostgres() const;
 
-    struct Result;  // rows and columns of one executed statement (internal to the layer)
-    struct Impl;
-    // Runs one statement with its bound values; used by TOracleQuery and TOracleDataSet.
+    // --- internal to the layer: used by TOracleQuery and TOracleDataSet ---
+    struct Result;     // rows and columns of one executed statement
+    struct Statement;  // a statement's text made ready for this session's server, once
+    class Connection;  // the server a logged-on session speaks to
+
+    // Translates a statement for the server of this session; raises when not logged on or when a
+    // variable of the text is not among the binds.
+    std::shared_ptr<const Statement> Translate(const QString& sql, const BindList& binds) const;
+    // Runs a translated statement with the values of the same binds it was translated with.
     // Raises EOracleError on any failure.
-    Result ExecuteStatement(const QString& sql, const QVector<QPair<QString, QVariant>>& binds, bool fetchRows);
+    Result Execute(const Statement& statement, const BindList& binds, bool fetchRows);
+    // Translates and runs a statement whose text is made for this one execution. Out variables
+    // (the Oracle server's "returning ... into :x"; Qt's Oracle driver only) come back as the one
+    // row of the result.
+    Result ExecuteStatement(const QString& sql, const BindList& binds, bool fetchRows, const QStringList& outBinds = {});
 
 private:
-    std::unique_ptr<Impl> d;
+    void RequireConnected() const;
+
+    std::unique_ptr<Connection> FConnection;
 };
 
 struct TOracleSession::Result {
@@ -53,4 +69,11 @@ struct TOracleSession::Result {
     QVector<int> ColumnTypes;         // QMetaType id of each column
     QVector<QVector<QVariant>> Rows;  // every row, fetched whole
     int RowsAffected = 0;
+};
+
+struct TOracleSession::Statement {
+    bool Postgres = false;     // made for PostgreSQL (else for the Oracle server)
+    bool Ddl = false;          // committed around, as the Oracle server does
+    bool ChangesData = false;  // opens a transaction (DML, select for update, PL/SQL)
+    QVector<PositionalText> Parts;  // what runs, in order (the trigger form gives two statements)
 };

@@ -91,10 +91,10 @@ TEST_F(OracleDataSetTest, CyrillicTextCountsCharacters)
     Select(ds, QStringLiteral("select S from R"));
     ASSERT_EQ(ds.RecordCount(), 1);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), full);
-    // The refused statement was undone before its prepared form was released, so none is left over.
+    // The refused execution left the statement's one prepared form usable, not a second one.
     TOracleDataSet prepared;
-    Select(prepared, QStringLiteral("select count(*) C from pg_prepared_statements"));
-    EXPECT_EQ(prepared.FieldByName(QStringLiteral("C")).AsInteger(), 0);
+    Select(prepared, QStringLiteral("select count(*) C from pg_prepared_statements where statement like 'insert into R%'"));
+    EXPECT_EQ(prepared.FieldByName(QStringLiteral("C")).AsInteger(), 1);
 }
 
 TEST_F(OracleDataSetTest, VariablesPersistAndClearToNull)

@@ -1,6 +1,7 @@
 #include "OracleDataSet.h"
 #include "OracleError.h"
 #include "OracleQuery.h"
+#include "QStringPrinter.h"
 #include "TestDatabase.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,17 @@ protected:
     }
 
     void Exec(const QString& sql) { ExecSql(Session, sql, false); }
+    // The text a statement fails with; a statement that succeeds fails the test.
+    QString FailureOf(const QString& sql)
+    {
+        try {
+            Exec(sql);
+        } catch (const EOracleError& e) {
+            return e.Message();
+        }
+        ADD_FAILURE() << sql.toStdString() << " succeeded";
+        return QString();
+    }
     // Rows of T that another session sees: the committed ones.
     int CommittedRows()
     {
@@ -211,6 +223,149 @@ TEST_F(OracleSessionTest, DatesKeepTheirWallClockTimeInAnyServerZone)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("DT")).AsDateTime(), written);
     ds.Next();
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("DT")).IsNull());  // the zero date is sent as NULL
+}
+
+TEST_F(OracleSessionTest, RepeatedStatementIsPreparedOnce)
+{
+    Exec(QStringLiteral("insert into T values (100, 'first')"));  // the rest runs under savepoints
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into T (N, S) values (:n, :s)");
+    insert.DeclareVariable(QStringLiteral("n"), otInteger);
+    insert.DeclareVariable(QStringLiteral("s"), otString);
+    TOracleDataSet select(nullptr, &Session);
+    select.SQL << QStringLiteral("select S from T where N = :n");
+    select.DeclareVariable(QStringLiteral("n"), otInteger);
+    for (int n = 1; n <= 40; ++n) {
+        insert.SetVariable(QStringLiteral("n"), n);
+        insert.SetVariable(QStringLiteral("s"), QStringLiteral("s%1").arg(n));
+        insert.Execute();
+        select.Close();
+        select.SetVariable(QStringLiteral("n"), n);
+        select.Open();
+        ASSERT_EQ(select.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("s%1").arg(n));
+    }
+    // The server's own account of this session: each text prepared once, run at every execution;
+    // the savepoint and its release too (this selection runs under the 81st savepoint).
+    const QStringList prepared = SqlRows(Session, QStringLiteral("select statement, generic_plans + custom_plans from "
+                                                                 "pg_prepared_statements where statement not like '%pg_prepared%' "
+                                                                 "order by statement"));
+    EXPECT_EQ(prepared.join(QStringLiteral(" / ")).toStdString(),
+              "begin|1 / insert into T (N, S) values ($1::bigint, $2::text)|40 / insert into T values (100, 'first')|1 / "
+              "release savepoint oradb_statement|80 / savepoint oradb_statement|81 / select S from T where N = $1::bigint|40");
+    // A changed text is a new statement.
+    insert.SQL[0] = QStringLiteral("insert into T (S, N) values (:s, :n)");
+    insert.SetVariable(QStringLiteral("n"), 41);
+    insert.Execute();
+    EXPECT_EQ(SqlValue(Session, QStringLiteral("select count(*) from pg_prepared_statements where statement like 'insert into T (S, N)%'")),
+              QStringLiteral("1"));
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 42);
+}
+
+// The translation is kept while the text and the declarations stay; a new declaration is seen.
+TEST_F(OracleSessionTest, TranslationFollowsTheDeclaredVariables)
+{
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into T (N, S) values (:n, :s)");
+    insert.DeclareVariable(QStringLiteral("n"), otInteger);
+    insert.SetVariable(QStringLiteral("n"), 1);
+    try {
+        insert.Execute();
+        FAIL() << "ran with an undeclared variable";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Not all variables bound: :s is not declared"));
+    }
+    insert.DeclareVariable(QStringLiteral("s"), otString);
+    insert.SetVariable(QStringLiteral("s"), QStringLiteral("a"));
+    insert.Execute();
+    insert.DeclareVariable(QStringLiteral("s"), otInteger);  // now bound as a number, which the column takes as text
+    insert.SetVariable(QStringLiteral("n"), 2);
+    insert.SetVariable(QStringLiteral("s"), 7);
+    insert.Execute();
+    EXPECT_EQ(SqlRows(Session, QStringLiteral("select N, S from T order by N")), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|7")}));
+    EXPECT_EQ(SqlValue(Session, QStringLiteral("select count(*) from pg_prepared_statements where statement like 'insert into T%'")),
+              QStringLiteral("2"));
+}
+
+TEST_F(OracleSessionTest, FailureInTheMiddleOfARunUndoesOnlyItself)
+{
+    TOracleQuery insert(nullptr, &Session);
+    insert.SQL << QStringLiteral("insert into T (N, S) values (:n, :s)");
+    insert.DeclareVariable(QStringLiteral("n"), otInteger);
+    insert.DeclareVariable(QStringLiteral("s"), otString);
+    const struct {
+        int N;
+        const char* S;
+        const char* Failure;  // nullptr: the row goes in
+    } rows[] = {{1, "a", nullptr},
+                {2, "b", nullptr},
+                {2, "again", "duplicate key"},
+                {3, "much too long", "value too long"},
+                {4, "d", nullptr},
+                {5, "e", nullptr}};
+    for (const auto& row : rows) {
+        insert.SetVariable(QStringLiteral("n"), row.N);
+        insert.SetVariable(QStringLiteral("s"), QString::fromUtf8(row.S));
+        if (!row.Failure) {
+            EXPECT_NO_THROW(insert.Execute()) << row.N;
+            continue;
+        }
+        try {
+            insert.Execute();
+            ADD_FAILURE() << "row " << row.N << " went in";
+        } catch (const EOracleError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(row.Failure))) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(Session.InTransaction());
+    }
+    EXPECT_EQ(SqlRows(Session, QStringLiteral("select N, S from T order by N")),
+              (QStringList{QStringLiteral("1|a"), QStringLiteral("2|b"), QStringLiteral("4|d"), QStringLiteral("5|e")}));
+    EXPECT_EQ(CommittedRows(), 0);
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 4);
+}
+
+// A statement that ends the transaction itself takes the savepoint with it: the release that
+// follows in the same round trip fails, and that is reported.
+TEST_F(OracleSessionTest, FailedReleaseIsReported)
+{
+    Exec(QStringLiteral("insert into T values (1, 'a')"));
+    const QString failure = FailureOf(QStringLiteral("commit"));
+    EXPECT_TRUE(failure.contains(QStringLiteral("RELEASE SAVEPOINT"))) << failure.toStdString();
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_EQ(CommittedRows(), 1);
+    Exec(QStringLiteral("insert into T values (2, 'b')"));
+    Session.Commit();
+    EXPECT_EQ(CommittedRows(), 2);
+}
+
+// The savepoint is the first command after the backend went away: its failure is reported with the
+// server's text, the work is lost on the server, and nothing of it is committed later.
+TEST_F(OracleSessionTest, BrokenConnectionLosesPendingWorkAndSaysSo)
+{
+    const QString terminate = QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                             "where datname = current_database() and pid <> pg_backend_pid()");
+    Exec(QStringLiteral("insert into T values (1, 'lost')"));
+    ExecSql(Observer, terminate, false);
+    const QString failure = FailureOf(QStringLiteral("insert into T values (2, 'b')"));
+    EXPECT_TRUE(failure.contains(QStringLiteral("terminating connection")) || failure.contains(QStringLiteral("server closed the connection")))
+        << failure.toStdString();
+    const QString later = FailureOf(QStringLiteral("select 1 from DUAL"));  // every later statement says why
+    EXPECT_TRUE(later.contains(QStringLiteral("connection"))) << later.toStdString();
+    EXPECT_TRUE(Session.InTransaction());  // lost, but not yet settled
+    EXPECT_NO_THROW(Session.Rollback());   // the server undid it already
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_NO_THROW(Session.LogOff());
+    EXPECT_EQ(CommittedRows(), 0);
+
+    // Logging off with lost work pending reports the loss and commits nothing.
+    Db.LogOn(Session);
+    Exec(QStringLiteral("insert into T values (3, 'lost too')"));
+    ExecSql(Observer, terminate, false);
+    EXPECT_THROW(Exec(QStringLiteral("insert into T values (4, 'd')")), EOracleError);
+    EXPECT_THROW(Session.LogOff(), EOracleError);
+    EXPECT_FALSE(Session.Connected());
+    EXPECT_EQ(CommittedRows(), 0);
 }
 
 TEST(OracleLogOn, WithoutTheOracleDriverFailsClearly)

@@ -1,0 +1,146 @@
+#include "BindVariables.h"
+
+#include "OracleError.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QString PostgresCast(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QStringLiteral("::bigint");
+    case QMetaType::Double:
+        return QStringLiteral("::numeric");
+    case QMetaType::QDateTime:
+        return QStringLiteral("::timestamp");
+    default:
+        return QStringLiteral("::text");
+    }
+}
+
+int BindIndex(const BindList& binds, const QString& name)
+{
+    const auto bind = std::find_if(binds.begin(), binds.end(), [&](const QPair<QString, QVariant>& b) {
+        return b.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (bind == binds.end())
+        throw EOracleError(QStringLiteral("Not all variables bound: :%1 is not declared").arg(name));
+    return int(bind - binds.begin());
+}
+
+// Copies the text and hands each ":name" outside quotes and comments to the placeholder maker; a
+// "::" cast is no variable.
+QString ReplaceVariables(const QString& sql, const std::function<QString(const QString&)>& placeholder)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                end = n - 1;
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = n - 1;
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        const bool startsName = c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+            && (i == 0 || sql[i - 1] != QLatin1Char(':'));
+        if (!startsName) {
+            out += c;
+            continue;
+        }
+        int end = i + 1;
+        while (end < n && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_') || sql[end] == QLatin1Char('$')
+                           || sql[end] == QLatin1Char('#')))
+            ++end;
+        out += placeholder(sql.mid(i + 1, end - i - 1));
+        i = end - 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CarriesNoBinds(const QString& sql)
+{
+    static const QRegularExpression programUnit(
+        QStringLiteral("^\\s*create\\s+(?:or\\s+replace\\s+)?(?:trigger|procedure|function|package)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return programUnit.match(sql).hasMatch();
+}
+
+namespace {
+
+// The positional form of a statement; the maker gives the placeholder of a variable (its index in
+// the bind list) and may note it among the placeholders' variables.
+PositionalText Positional(const QString& sql, const BindList& binds,
+                          const std::function<QString(int bind, QVector<int>* order)>& placeholder)
+{
+    PositionalText result;
+    if (CarriesNoBinds(sql)) {
+        result.Text = sql;
+        return result;
+    }
+    result.Text = ReplaceVariables(sql, [&](const QString& name) { return placeholder(BindIndex(binds, name), &result.Binds); });
+    return result;
+}
+
+}  // namespace
+
+PositionalText OraclePositional(const QString& sql, const BindList& binds)
+{
+    return Positional(sql, binds, [](int bind, QVector<int>* order) {
+        order->push_back(bind);
+        return QStringLiteral("?");
+    });
+}
+
+PositionalText PostgresPositional(const QString& sql, const BindList& binds)
+{
+    return Positional(sql, binds, [&](int bind, QVector<int>* order) {
+        int number = int(order->indexOf(bind));
+        if (number < 0) {
+            number = int(order->size());
+            order->push_back(bind);
+        }
+        return QStringLiteral("$%1%2").arg(number + 1).arg(PostgresCast(binds[bind].second));
+    });
+}
+
+QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& binds)
+{
+    QVector<QVariant> values;
+    values.reserve(text.Binds.size());
+    for (const int bind : text.Binds)
+        values.push_back(binds.at(bind).second);
+    return values;
+}
+
+QVector<bool> OutPlaceholders(const PositionalText& text, const BindList& binds, const QStringList& outBinds)
+{
+    QVector<bool> out;
+    out.reserve(text.Binds.size());
+    for (const int bind : text.Binds)
+        out.push_back(outBinds.contains(binds.at(bind).first, Qt::CaseInsensitive));
+    return out;
+}
+
+OracleDriverCall OracleDriverStatement(const QString& sql, const BindList& binds, const QStringList& outBinds)
+{
+    const PositionalText text = OraclePositional(sql, binds);
+    return {text.Text, ValuesInOrder(text, binds), OutPlaceholders(text, binds, outBinds)};
+}
