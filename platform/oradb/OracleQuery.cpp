@@ -85,13 +85,13 @@ TOracleStatement::TOracleStatement(QObject* owner, TOracleSession* session) : QO
 
 void TOracleStatement::DeclareVariable(const QString& name, TVariableType type)
 {
-    FVariables[name.toUpper()] = Variable{name, type, QVariant()};
+    FVariables[name] = Variable{name, type, QVariant()};
     ++FDeclarations;
 }
 
 void TOracleStatement::SetVariable(const QString& name, const QVariant& value)
 {
-    const auto it = FVariables.find(name.toUpper());
+    const auto it = FVariables.find(name);
     if (it == FVariables.end())
         throw EOracleError(QStringLiteral("Variable %1 is not declared").arg(name));
     it->second.Value = Converted(it->second.Name, it->second.Type, value);
@@ -99,7 +99,7 @@ void TOracleStatement::SetVariable(const QString& name, const QVariant& value)
 
 QVariant TOracleStatement::GetVariable(const QString& name) const
 {
-    const auto it = FVariables.find(name.toUpper());
+    const auto it = FVariables.find(name);
     if (it == FVariables.end())
         throw EOracleError(QStringLiteral("Variable %1 is not declared").arg(name));
     return it->second.Value;

@@ -41,7 +41,11 @@ private:
         TVariableType Type;
         QVariant Value;  // null QVariant binds NULL
     };
-    std::map<QString, Variable> FVariables;  // key: upper-case name
+    // Names compare without regard to case, so a look-up needs no upper-case copy of the name.
+    struct CaseInsensitiveLess {
+        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    };
+    std::map<QString, Variable, CaseInsensitiveLess> FVariables;
     int FDeclarations = 0;  // counts the declarations, so that a new one is seen
 
     // The last translation and what it was made from.

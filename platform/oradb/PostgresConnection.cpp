@@ -136,25 +136,30 @@ void PutDigits(char* out, int value, int count)
         out[i] = char('0' + value % 10);
 }
 
-// The parameter's text as the server reads it. A date goes as the wall-clock time it holds, as an
-// Oracle DATE keeps it, never as a moment that the server would move into its own zone.
-QByteArray ParameterText(const QVariant& value)
+// Appends the parameter's text as the server reads it, ended by a NUL. A date goes as the
+// wall-clock time it holds, as an Oracle DATE keeps it, never as a moment that the server would
+// move into its own zone.
+void AppendParameterText(QByteArray& out, const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::LongLong: {
         char text[24];
         const auto end = std::to_chars(text, text + sizeof text, value.toLongLong()).ptr;
-        return QByteArray(text, int(end - text));
+        out.append(text, int(end - text));
+        break;
     }
     case QMetaType::Double:
-        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        out += QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        break;
     case QMetaType::QDateTime: {
         // Written by hand: Qt's formatter goes through the locale and the calendar for every value.
         const QDateTime dateTime = value.toDateTime();
         const QDate date = dateTime.date();
         const QTime time = dateTime.time();
-        if (date.year() < 1 || date.year() > 9999)
-            return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        if (date.year() < 1 || date.year() > 9999) {
+            out += dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            break;
+        }
         char text[] = "yyyy-mm-dd hh:mi:ss.fff";
         PutDigits(text, date.year(), 4);
         PutDigits(text + 5, date.month(), 2);
@@ -163,32 +168,43 @@ QByteArray ParameterText(const QVariant& value)
         PutDigits(text + 14, time.minute(), 2);
         PutDigits(text + 17, time.second(), 2);
         PutDigits(text + 20, time.msec(), 3);
-        return QByteArray(text, int(sizeof text) - 1);
+        out.append(text, int(sizeof text) - 1);
+        break;
     }
     default:
-        return value.toString().toUtf8();
+        out += value.toString().toUtf8();
+        break;
     }
+    out += '\0';
 }
 
-// The values of one execution, held while libpq reads them.
+// The values of one execution, held while libpq reads them: all texts in one buffer, so that an
+// execution costs no allocation per value.
 class Parameters {
 public:
     Parameters() = default;
     Parameters(const PositionalText& text, const BindList& binds)
     {
-        FTexts.reserve(text.Binds.size());
-        FValues.reserve(text.Binds.size());
+        std::vector<int> starts;
+        starts.reserve(text.Binds.size());
         for (const int bind : text.Binds) {
             const QVariant& value = binds.at(bind).second;
-            FTexts.push_back(value.isNull() ? QByteArray() : ParameterText(value));
-            FValues.push_back(value.isNull() ? nullptr : FTexts.back().constData());
+            starts.push_back(value.isNull() ? -1 : int(FTexts.size()));
+            if (!value.isNull())
+                AppendParameterText(FTexts, value);
         }
+        FValues.reserve(starts.size());
+        for (const int start : starts)
+            FValues.push_back(start < 0 ? nullptr : FTexts.constData() + start);
     }
+    Parameters(const Parameters&) = delete;
+    Parameters& operator=(const Parameters&) = delete;
+
     int Count() const { return int(FValues.size()); }
     const char* const* Values() const { return FValues.data(); }
 
 private:
-    std::vector<QByteArray> FTexts;
+    QByteArray FTexts;
     std::vector<const char*> FValues;
 };
 

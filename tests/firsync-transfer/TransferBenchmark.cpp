@@ -1,5 +1,6 @@
 // The transfer's staff phase (every card holder new) and its event copy, side by side with a bare
-// libpq loop of the statements each unit needs, on the same private cluster and the same data,
+// libpq loop of the same work: the phase's selection fetched whole, then the statements each unit
+// needs, each prepared, in one transaction. On the same private cluster and the same data,
 // round after round. Not part of the tests; run it by hand under the test command's cluster:
 //   cd build && ../scripts/with-test-postgres.sh tests/firsync_transfer_benchmark/firsync_transfer_benchmark
 //       [card holders, default 20000] [log events, default 100000] [rounds, default 3]
@@ -119,11 +120,18 @@ struct TextRows {
     }
 };
 
-// The one statement an event needs: its LOGTIME insert.
-double BareEventCopy(BareConnection& urv, const TextRows& events)
+const char* const kEventSelection = "select N, DT, EV_N, POBJ_N, CLI_N from LOGTAB where N > 0 and N < "
+                                    "(select max(N) from LOGTAB) and EV_N in (7, 8)";
+const char* const kHolderSelection = "select N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB "
+                                     "from CLITAB order by NUMBER_";
+
+// The phase's selection of events, fetched whole as the phase fetches it, then the one statement an
+// event needs: its LOGTIME insert.
+double BareEventCopy(BareConnection& vardo, BareConnection& urv)
 {
     QElapsedTimer timer;
     timer.start();
+    const TextRows events(vardo.Exec(kEventSelection).get());
     urv.Exec("begin");
     for (size_t i = 0; i < events.Cells.size(); ++i)
         urv.ExecPrepared("insert_event", {events.At(i, 0), events.At(i, 1), events.At(i, 2), events.At(i, 3),
@@ -132,13 +140,15 @@ double BareEventCopy(BareConnection& urv, const TextRows& events)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The four statements a new card holder needs: the new number, the person, the hire event and the
-// open card period. Department and job codes are looked up beforehand, in memory, as the phase does.
-double BareNewHolders(BareConnection& urv, const TextRows& holders, const std::vector<std::array<std::string, 2>>& codes,
+// The phase's selection of card holders, fetched whole, then the four statements a new card holder
+// needs: the new number, the person, the hire event and the open card period. Department and job
+// codes are looked up in memory, as the phase does.
+double BareNewHolders(BareConnection& vardo, BareConnection& urv, const std::vector<std::array<std::string, 2>>& codes,
                       const char* eventDate)
 {
     QElapsedTimer timer;
     timer.start();
+    const TextRows holders(vardo.Exec(kHolderSelection).get());
     urv.Exec("begin");
     for (size_t i = 0; i < holders.Cells.size(); ++i) {
         const PgResult next = urv.ExecPrepared("next_person", {});
@@ -204,12 +214,8 @@ int main(int argc, char** argv)
     BareConnection vardo(*world.VardoDb);
     BareConnection urv(*world.UrvDb);
     PrepareBareStatements(urv);
-    const TextRows eventRows(vardo.Exec("select N, DT, EV_N, POBJ_N, CLI_N from LOGTAB where N > 0 and N < "
-                                        "(select max(N) from LOGTAB) and EV_N in (7, 8)")
-                                 .get());
-    const TextRows holderRows(vardo.Exec("select N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR, JOB "
-                                         "from CLITAB order by NUMBER_")
-                                  .get());
+    const TextRows eventRows(vardo.Exec(kEventSelection).get());
+    const TextRows holderRows(vardo.Exec(kHolderSelection).get());
     std::printf("%lld new card holders, %zu log events to copy, %lld rounds\n", holders, eventRows.Cells.size(), rounds);
     std::fflush(stdout);
 
@@ -238,8 +244,8 @@ int main(int argc, char** argv)
         if (codes.empty())  // the reference lists exist once the first transfer has run
             codes = CodesOf(urv, holderRows);
         ResetTimeAccounting(urv);
-        const double bareStaffSeconds = BareNewHolders(urv, holderRows, codes, eventDate.c_str());
-        const double bareEventSeconds = BareEventCopy(urv, eventRows);
+        const double bareStaffSeconds = BareNewHolders(vardo, urv, codes, eventDate.c_str());
+        const double bareEventSeconds = BareEventCopy(vardo, urv);
         bareStaff.Add(bareStaffSeconds, holders);
         bareEvents.Add(bareEventSeconds, copied);
         std::printf("round %lld: staff phase %.2f s (bare %.2f s), event copy %.2f s (bare %.2f s)\n", round,
