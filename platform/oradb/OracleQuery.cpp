@@ -2,6 +2,7 @@
 
 #include "OracleError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,6 +81,26 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
 }
 
 }  // namespace
+
+// Character by character, each folded as QString folds case; the Latin letters, which make up the
+// names the programs use, without a call into the Unicode tables.
+bool TOracleStatement::CaseInsensitiveLess::operator()(const QString& a, const QString& b) const
+{
+    const auto fold = [](QChar c) -> char16_t {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+        return c.toCaseFolded().unicode();
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = fold(a[i]);
+        const char16_t y = fold(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
 
 TOracleStatement::TOracleStatement(QObject* owner, TOracleSession* session) : QObject(owner), Session(session) {}
 

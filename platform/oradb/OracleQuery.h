@@ -43,7 +43,7 @@ private:
     };
     // Names compare without regard to case, so a look-up needs no upper-case copy of the name.
     struct CaseInsensitiveLess {
-        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+        bool operator()(const QString& a, const QString& b) const;
     };
     std::map<QString, Variable, CaseInsensitiveLess> FVariables;
     int FDeclarations = 0;  // counts the declarations, so that a new one is seen

@@ -187,6 +187,7 @@ public:
     {
         std::vector<int> starts;
         starts.reserve(text.Binds.size());
+        FTexts.reserve(24 * text.Binds.size());  // most values are numbers and dates
         for (const int bind : text.Binds) {
             const QVariant& value = binds.at(bind).second;
             starts.push_back(value.isNull() ? -1 : int(FTexts.size()));
