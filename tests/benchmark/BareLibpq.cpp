@@ -2,6 +2,8 @@
 
 #include "TestDatabase.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,4 +94,15 @@ long long ArgumentOr(int argc, char** argv, int index, long long fallback)
     if (end == argv[index] || *end != '\0' || value <= 0)
         Fail("argument", argv[index]);
     return value;
+}
+
+long long RoundsArgument(int argc, char** argv, int index)
+{
+    return std::max(3LL, ArgumentOr(argc, argv, index, 3));
+}
+
+void UseOffscreenPlatformUnlessChosen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }

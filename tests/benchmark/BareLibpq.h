@@ -49,3 +49,8 @@ void PrintSideBySide(const char* work, const char* unit, const UnitTimes& progra
 
 // A whole-number command-line argument, or the default when it is missing.
 long long ArgumentOr(int argc, char** argv, int index, long long fallback);
+// The number of rounds from the command line: three unless more are asked for.
+long long RoundsArgument(int argc, char** argv, int index);
+
+// The benchmarks drive real windows: on the offscreen platform unless another one is chosen.
+void UseOffscreenPlatformUnlessChosen();

@@ -81,11 +81,10 @@ double BareSeconds(BareConnection& bare, long long& duplicates)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
     const long long smaller = ArgumentOr(argc, argv, 1, 100000);
-    const long long rounds = std::max(3LL, ArgumentOr(argc, argv, 2, 3));
+    const long long rounds = RoundsArgument(argc, argv, 2);
 
     DiagnosticsWindow db;
     BareConnection bare(db.VardoDatabase());

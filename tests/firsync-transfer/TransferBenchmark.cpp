@@ -201,12 +201,11 @@ void PrepareBareStatements(BareConnection& urv)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
     const long long holders = ArgumentOr(argc, argv, 1, 20000);
     const long long events = ArgumentOr(argc, argv, 2, 100000);
-    const long long rounds = std::max(3LL, ArgumentOr(argc, argv, 3, 3));
+    const long long rounds = RoundsArgument(argc, argv, 3);
 
     TransferWorld world;
     TypeList = QStringLiteral("1,4");
