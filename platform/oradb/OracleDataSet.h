@@ -97,13 +97,15 @@ public:
 
 private:
     friend class TField;
-    const QVariant& Cell(int column) const;
+    QVariant Cell(int column) const;  // the current row's value; null without a current row
+    int CurrentIndex() const;         // the current row in FData.Rows; -1 without one
+    QString CellKey(int row, int column) const;  // a non-null cell as the column's index keys it
     int ColumnIndex(const QString& name) const;  // -1 when missing
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
     bool SameValue(int column, const QVariant& a, const QVariant& b) const;
     QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
     void ApplyFilter();   // rebuilds the visible rows and moves to the first
-    bool Visible(const QVector<QVariant>& row) const;
+    bool Visible(int row) const;
     void Scrolled();      // fires AfterScroll unless the controls are disabled
     QVector<QVariant>& CurrentRow();
 

@@ -289,27 +289,37 @@ QVariant Cell(const PGresult* result, int row, int column, int metaType)
     }
 }
 
-TOracleSession::Result Fetch(const PGresult* answer, bool fetchRows)
+// The server's answer kept whole: each cell is converted when it is read.
+class FetchedCells : public TResultRows::Source {
+public:
+    FetchedCells(PgResult answer, QVector<int> metaTypes) : FAnswer(std::move(answer)), FMetaTypes(std::move(metaTypes)) {}
+    int Count() const override { return PQntuples(FAnswer.get()); }
+    int Columns() const override { return int(FMetaTypes.size()); }
+    bool IsNull(int row, int column) const override { return PQgetisnull(FAnswer.get(), row, column) != 0; }
+    QByteArrayView Text(int row, int column) const override
+    {
+        return QByteArrayView(PQgetvalue(FAnswer.get(), row, column), PQgetlength(FAnswer.get(), row, column));
+    }
+    QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
+
+private:
+    PgResult FAnswer;
+    QVector<int> FMetaTypes;
+};
+
+TOracleSession::Result Fetch(PgResult answer, bool fetchRows)
 {
     TOracleSession::Result result;
-    result.RowsAffected = std::atoi(PQcmdTuples(const_cast<PGresult*>(answer)));
-    if (PQresultStatus(answer) != PGRES_TUPLES_OK)
+    result.RowsAffected = std::atoi(PQcmdTuples(answer.get()));
+    if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK)
         return result;
-    const int columns = PQnfields(answer);
+    const int columns = PQnfields(answer.get());
     for (int column = 0; column < columns; ++column) {
-        result.ColumnNames << QString::fromUtf8(PQfname(answer, column)).toUpper();
-        result.ColumnTypes << MetaTypeOf(PQftype(answer, column));
+        result.ColumnNames << QString::fromUtf8(PQfname(answer.get(), column)).toUpper();
+        result.ColumnTypes << MetaTypeOf(PQftype(answer.get(), column));
     }
-    if (!fetchRows)
-        return result;
-    const int rows = PQntuples(answer);
-    result.Rows.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> cells(columns);
-        for (int column = 0; column < columns; ++column)
-            cells[column] = Cell(answer, row, column, result.ColumnTypes[column]);
-        result.Rows.push_back(std::move(cells));
-    }
+    if (fetchRows)
+        result.Rows = TResultRows(std::make_shared<FetchedCells>(std::move(answer), result.ColumnTypes));
     return result;
 }
 
@@ -360,6 +370,7 @@ public:
 
     bool Succeeded(int command) const { return command < 0 || ::Succeeded(FAnswers.at(command).get()); }
     const PGresult* Answer(int command) const { return FAnswers.at(command).get(); }
+    PgResult TakeAnswer(int command) { return std::move(FAnswers.at(command)); }
     QString Failure(int command) const { return FailureText(Answer(command), FConnection); }
 
 private:
@@ -443,7 +454,7 @@ public:
         if (frame == Opening)
             FOpen = true;
         FChanged = FChanged || statement.ChangesData;
-        return Fetch(pipeline.Answer(run.Run), fetchRows);
+        return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
     }
 
     void Commit() override
@@ -623,7 +634,7 @@ private:
             const Parameters parameters(part, binds);
             result = Run(part.Text.toUtf8().constData(), &parameters);
         }
-        return result ? Fetch(result.get(), fetchRows) : TOracleSession::Result();
+        return result ? Fetch(std::move(result), fetchRows) : TOracleSession::Result();
     }
 
     void ForgetPrepared()
