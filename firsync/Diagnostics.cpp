@@ -41,19 +41,23 @@ struct THolderFields {
 struct THolderName {
     QString FName, SName, MName, Depar;
 
-    THolderName() = default;
     explicit THolderName(const THolderFields& fields)
         : FName(fields.FName.AsString()), SName(fields.SName.AsString()), MName(fields.MName.AsString()),
           Depar(fields.Depar.AsString())
     {
     }
     QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
-    QString WithDepartment() const { return FullName() % QLatin1String(" (") % Depar % QLatin1Char(')'); }
+    // The names and the department, followed by the tail, made in one piece.
+    QString WithDepartment(const QString& tail = QString()) const
+    {
+        return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+            QLatin1Char(')') % tail;
+    }
 };
 
 QString THolderFields::HolderDescription() const
 {
-    return THolderName(*this).WithDepartment() % kCardCode % CardText();
+    return THolderName(*this).WithDepartment(kCardCode % CardText());
 }
 
 const QString kIndent = QStringLiteral("    ");
@@ -98,9 +102,9 @@ void TFSVardo::ClearDiagnosticsLists()
     FListTNFirst.clear();
 }
 
-void TFSVardo::AddIntegerNumber(const QString& number, const QString& description)
+void TFSVardo::AddIntegerNumber(const QString& number, const QString& description, int first)
 {
-    if (!FListTNFirst.contains(number))  // the first index of a value is the one ChList gives
+    if (first < 0)  // the first index of a value is the one ChList gives
         FListTNFirst.insert(number, ListTN.size());
     ListTN.append(number);
     ListF.append(description);
@@ -135,11 +139,11 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
             const bool duplicate = first >= 0;
             if (duplicate) {
                 if (!(lastWasDuplicate && lastNumber == t))
-                    report << QStringLiteral("Табельный номер: ") + t << kIndent + ListF.at(first);
-                report << kIndent + description;
+                    report << QStringLiteral("Табельный номер: ") % t << kIndent % ListF.at(first);
+                report << kIndent % description;
                 duplicateFound = true;
             }
-            AddIntegerNumber(t, description);
+            AddIntegerNumber(t, description, first);
             lastNumber = t;
             lastWasDuplicate = duplicate;
         } else {
@@ -170,7 +174,7 @@ void TFSVardo::CheckCardCodes(QStringList& report)
     bool duplicateFound = false;
     bool groupStarted = false;  // false until the first row with a card
     int groupCode = 0;
-    THolderName groupFirstHolder;
+    int groupFirstRow = 0;  // its names are read only when a second row joins the group
     bool groupHasHeader = false;
     const THolderFields fields(*QAllCli);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
@@ -180,16 +184,19 @@ void TFSVardo::CheckCardCodes(QStringList& report)
             if (groupStarted && code == groupCode) {
                 if (!groupHasHeader) {
                     report << QStringLiteral("Код карты: ") % QString::number(code) % QLatin1String(" (dec)  ") %
-                                  fields.NumKd.AsString() % QLatin1String(" (hex)")
-                           << kIndent + groupFirstHolder.WithDepartment();
+                                  fields.NumKd.AsString() % QLatin1String(" (hex)");
+                    const int here = QAllCli->RecNo();
+                    QAllCli->SetRecNo(groupFirstRow);
+                    report << kIndent % THolderName(fields).WithDepartment();
+                    QAllCli->SetRecNo(here);
                     groupHasHeader = true;
                 }
-                report << kIndent + THolderName(fields).WithDepartment();
+                report << kIndent % THolderName(fields).WithDepartment();
                 duplicateFound = true;
             } else {
                 groupStarted = true;
                 groupCode = code;
-                groupFirstHolder = THolderName(fields);
+                groupFirstRow = QAllCli->RecNo();
                 groupHasHeader = false;
             }
         }

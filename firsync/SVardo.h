@@ -110,7 +110,8 @@ public:
 
 private:
     void ClearDiagnosticsLists();
-    void AddIntegerNumber(const QString& number, const QString& description);
+    // first: what ChList gave for the number
+    void AddIntegerNumber(const QString& number, const QString& description, int first);
     void CheckPersonnelNumbers(QStringList& report);
     void CheckCardCodes(QStringList& report);
     // Each ListTN value with the index of its first entry, so ChList does not scan.

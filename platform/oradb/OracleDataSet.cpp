@@ -245,6 +245,15 @@ void TOracleDataSet::Next()
     }
 }
 
+void TOracleDataSet::SetRecNo(int recNo)
+{
+    if (recNo < 0 || recNo >= FVisible.size())
+        throw EOracleError(QStringLiteral("Record %1 not found").arg(recNo));
+    FRecNo = recNo;
+    FEof = false;
+    Scrolled();
+}
+
 bool TOracleDataSet::Eof() const
 {
     return FEof;

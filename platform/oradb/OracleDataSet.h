@@ -56,6 +56,7 @@ public:
     bool Eof() const;
     int RecordCount() const;
     int RecNo() const { return FRecNo; }  // 0-based index of the current row
+    void SetRecNo(int recNo);  // moves to the visible row at that index; raises when there is none
 
     TField FieldByName(const QString& name) const;  // raises EOracleError when there is no such field
     bool HasField(const QString& name) const;

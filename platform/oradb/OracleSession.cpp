@@ -176,10 +176,7 @@ bool TResultRows::IsNull(int row, int column) const
 bool TResultRows::Text(int row, int column, QByteArrayView& text) const
 {
     const Row& r = FRows.at(row);
-    if (r.Fetched < 0 || FSource->IsNull(r.Fetched, column))
-        return false;
-    text = FSource->Text(r.Fetched, column);
-    return true;
+    return r.Fetched >= 0 && FSource->Text(r.Fetched, column, text);
 }
 
 QVector<QVariant>& TResultRows::Values(int row)

@@ -77,7 +77,8 @@ public:
         virtual int Count() const = 0;
         virtual int Columns() const = 0;
         virtual bool IsNull(int row, int column) const = 0;
-        virtual QByteArrayView Text(int row, int column) const = 0;  // UTF-8; not for NULL
+        // The cell's UTF-8 text; false for NULL.
+        virtual bool Text(int row, int column, QByteArrayView& text) const = 0;
         virtual QVariant Value(int row, int column) const = 0;
     };
 

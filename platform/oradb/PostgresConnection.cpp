@@ -296,9 +296,12 @@ public:
     int Count() const override { return PQntuples(FAnswer.get()); }
     int Columns() const override { return int(FMetaTypes.size()); }
     bool IsNull(int row, int column) const override { return PQgetisnull(FAnswer.get(), row, column) != 0; }
-    QByteArrayView Text(int row, int column) const override
+    bool Text(int row, int column, QByteArrayView& text) const override
     {
-        return QByteArrayView(PQgetvalue(FAnswer.get(), row, column), PQgetlength(FAnswer.get(), row, column));
+        if (PQgetisnull(FAnswer.get(), row, column))
+            return false;
+        text = QByteArrayView(PQgetvalue(FAnswer.get(), row, column), PQgetlength(FAnswer.get(), row, column));
+        return true;
     }
     QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
 

@@ -200,6 +200,33 @@ TEST_F(OracleDataSetTest, WalksRowsAndNamesColumnsInUpperCase)
     EXPECT_EQ(empty.FieldByName(QStringLiteral("S")).AsInteger(), 0);
 }
 
+TEST_F(OracleDataSetTest, SetRecNoMovesAmongTheVisibleRows)
+{
+    for (int n = 1; n <= 4; ++n)
+        Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, S from R order by N"));
+    int scrolled = 0;
+    ds.AfterScroll = [&scrolled](TOracleDataSet*) { ++scrolled; };
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
+    ds.SetRecNo(1);
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    EXPECT_EQ(scrolled, 5);  // First, three moves by Next, and this one
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 3);
+
+    ds.SetFilter(QStringLiteral("S=even"));
+    ds.SetFiltered(true);
+    ds.SetRecNo(1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 4);
+    for (const int outside : {-1, 2}) {
+        EXPECT_THROW(ds.SetRecNo(outside), EOracleError) << outside;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 4) << outside;
+    }
+}
+
 TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
 {
     Exec(QStringLiteral("insert into R (N, S, A) values (1, 'Bb', 1.5)"));
