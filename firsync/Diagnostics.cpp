@@ -25,10 +25,11 @@ struct THolderFields {
     {
     }
 
-    // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
-    QString CardText() const
+    // "code (NUM_KD hex)" after the prefix; the card code as text keeps all its decimal digits, also
+    // beyond 32 bits.
+    QString CardText(const QString& prefix = QString()) const
     {
-        return Code.AsString() % QLatin1String(" (") % NumKd.AsString() % QLatin1String(" hex)");
+        return prefix % Code.AsString() % QLatin1String(" (") % NumKd.AsString() % QLatin1String(" hex)");
     }
     // How a card holder is named under a duplicated personnel number.
     QString HolderDescription() const;
@@ -57,10 +58,40 @@ struct THolderName {
 
 QString THolderFields::HolderDescription() const
 {
-    return THolderName(*this).WithDepartment(kCardCode % CardText());
+    return THolderName(*this).WithDepartment(CardText(kCardCode));
 }
 
 const QString kIndent = QStringLiteral("    ");
+
+// A check steps the bar once per row. Qt's bar works out its drawing at every new value, which costs
+// more than the row itself, so the steps reach it in runs that move it by a pixel at most: what is
+// drawn is the same. Every step taken has reached the bar when the check leaves, also by an error.
+class TBarSteps {
+public:
+    explicit TBarSteps(TFSVardo& window)
+        : FWindow(window), FRun(qMax(1, window.PBar1->maximum() / qMax(1, window.PBar1->width())))
+    {
+    }
+    ~TBarSteps() { Finish(); }
+    TBarSteps(const TBarSteps&) = delete;
+    TBarSteps& operator=(const TBarSteps&) = delete;
+
+    void Step()
+    {
+        if (++FPending >= FRun)
+            Finish();
+    }
+    void Finish()
+    {
+        FWindow.PhaseSteps(FPending);
+        FPending = 0;
+    }
+
+private:
+    TFSVardo& FWindow;
+    const int FRun;
+    int FPending = 0;
+};
 
 }  // namespace
 
@@ -102,6 +133,13 @@ void TFSVardo::ClearDiagnosticsLists()
     FListTNFirst.clear();
 }
 
+void TFSVardo::ReserveDiagnosticsLists(int rows)
+{
+    ListTN.reserve(rows);
+    ListF.reserve(rows);
+    FListTNFirst.reserve(rows);
+}
+
 void TFSVardo::AddIntegerNumber(const QString& number, const QString& description, int first)
 {
     if (first < 0)  // the first index of a value is the one ChList gives
@@ -118,6 +156,7 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     QAllCli->Open();
     QAllCli->First();
     PhaseMaximum([this] { return QAllCli->RecordCount(); });
+    ReserveDiagnosticsLists(QAllCli->RecordCount());
 
     report << QStringLiteral("Результаты проверки на дублирование табельных номеров") << QString();
     bool duplicateFound = false;
@@ -125,6 +164,7 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     QString lastNumber;
     bool lastWasDuplicate = false;
     const THolderFields fields(*QAllCli);
+    TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
         const QString number = fields.Number.AsString();
         if (number.isEmpty()) {
@@ -149,8 +189,9 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
         } else {
             ListErr.append(number);
         }
-        PhaseStep();
+        bar.Step();
     }
+    bar.Finish();
     if (!duplicateFound)
         report << QStringLiteral("Дублирующиеся номера не обнаружены");
     PBar1->setValue(0);
@@ -177,6 +218,7 @@ void TFSVardo::CheckCardCodes(QStringList& report)
     int groupFirstRow = 0;  // its names are read only when a second row joins the group
     bool groupHasHeader = false;
     const THolderFields fields(*QAllCli);
+    TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
         // The 32-bit reading: a code of 2^31 or more compares, and shows, as a negative number.
         const int code = fields.Code.AsInteger();
@@ -200,8 +242,9 @@ void TFSVardo::CheckCardCodes(QStringList& report)
                 groupHasHeader = false;
             }
         }
-        PhaseStep();
+        bar.Step();
     }
+    bar.Finish();
     if (!duplicateFound)
         report << QStringLiteral("Дублирующиеся коды не обнаружены");
     QAllCli->Close();

@@ -110,6 +110,7 @@ public:
 
 private:
     void ClearDiagnosticsLists();
+    void ReserveDiagnosticsLists(int rows);  // room for every row of a check, so the lists do not grow step by step
     // first: what ChList gave for the number
     void AddIntegerNumber(const QString& number, const QString& description, int first);
     void CheckPersonnelNumbers(QStringList& report);
@@ -129,6 +130,7 @@ public:
     // Sets the bar's maximum once; an error while counting or a negative value is ignored.
     void PhaseMaximum(const std::function<int()>& count);
     void PhaseStep();
+    void PhaseSteps(int count);  // that many steps at once, stopping on a full bar as single steps do
     void PhaseEnd();
 
 private:

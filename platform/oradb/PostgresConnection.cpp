@@ -298,9 +298,11 @@ public:
     bool IsNull(int row, int column) const override { return PQgetisnull(FAnswer.get(), row, column) != 0; }
     bool Text(int row, int column, QByteArrayView& text) const override
     {
-        if (PQgetisnull(FAnswer.get(), row, column))
+        // A NULL reads as the empty text, so only an empty text needs the question.
+        const char* value = PQgetvalue(FAnswer.get(), row, column);
+        if (*value == '\0' && PQgetisnull(FAnswer.get(), row, column))
             return false;
-        text = QByteArrayView(PQgetvalue(FAnswer.get(), row, column), PQgetlength(FAnswer.get(), row, column));
+        text = QByteArrayView(value, PQgetlength(FAnswer.get(), row, column));
         return true;
     }
     QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
