@@ -13,9 +13,10 @@ namespace {
 const QString kFreeCard = QStringLiteral("Свободная карта");
 const QString kLostCard = QStringLiteral("Карта утеряна (неисправна)");
 const QString kCardCode = QStringLiteral(", код карты ");
+const QString kIndent = QStringLiteral("    ");
 
 // The columns the checks read, found by name once per opening instead of on every row. Each reads
-// the data set's current row.
+// the data set's current row; a line is made in one piece, the fields written straight into it.
 struct THolderFields {
     explicit THolderFields(const TOracleDataSet& data)
         : FName(data.FieldByName(QStringLiteral("F_NAME"))), SName(data.FieldByName(QStringLiteral("S_NAME"))),
@@ -25,43 +26,24 @@ struct THolderFields {
     {
     }
 
-    // "code (NUM_KD hex)" after the prefix; the card code as text keeps all its decimal digits, also
-    // beyond 32 bits.
-    QString CardText(const QString& prefix = QString()) const
-    {
-        return prefix % Code.AsString() % QLatin1String(" (") % NumKd.AsString() % QLatin1String(" hex)");
-    }
+    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
+    // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
+    QString CardText() const { return Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)"); }
     // How a card holder is named under a duplicated personnel number.
-    QString HolderDescription() const;
+    QString HolderDescription() const
+    {
+        return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+            QLatin1Char(')') % kCardCode % Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)");
+    }
+    // A holder under a duplicated card code.
+    QString IndentedWithDepartment() const
+    {
+        return kIndent % FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+            QLatin1Char(')');
+    }
 
     TField FName, SName, MName, Depar, Number, Code, NumKd;
 };
-
-// A holder's names and department as read, joined only when a report line needs them: most card
-// codes are held once, and their first holder is never named.
-struct THolderName {
-    QString FName, SName, MName, Depar;
-
-    explicit THolderName(const THolderFields& fields)
-        : FName(fields.FName.AsString()), SName(fields.SName.AsString()), MName(fields.MName.AsString()),
-          Depar(fields.Depar.AsString())
-    {
-    }
-    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
-    // The names and the department, followed by the tail, made in one piece.
-    QString WithDepartment(const QString& tail = QString()) const
-    {
-        return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
-            QLatin1Char(')') % tail;
-    }
-};
-
-QString THolderFields::HolderDescription() const
-{
-    return THolderName(*this).WithDepartment(CardText(kCardCode));
-}
-
-const QString kIndent = QStringLiteral("    ");
 
 // A check steps the bar once per row. Qt's bar works out its drawing at every new value, which costs
 // more than the row itself, so the steps reach it in runs that move it by a pixel at most: what is
@@ -171,7 +153,7 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
             const QString surname = fields.FName.AsString();
             if (surname != kFreeCard && surname != kLostCard)
                 report << QStringLiteral("Пустой табельный номер: код карты ") % fields.CardText() %
-                              QLatin1String("   ") % THolderName(fields).FullName();
+                              QLatin1String("   ") % fields.FullName();
         } else if (const std::optional<qint32> value = ReadInt32(number)) {
             const QString t = QString::number(*value);
             const QString description = fields.HolderDescription();
@@ -229,11 +211,11 @@ void TFSVardo::CheckCardCodes(QStringList& report)
                                   fields.NumKd.AsString() % QLatin1String(" (hex)");
                     const int here = QAllCli->RecNo();
                     QAllCli->SetRecNo(groupFirstRow);
-                    report << kIndent % THolderName(fields).WithDepartment();
+                    report << fields.IndentedWithDepartment();
                     QAllCli->SetRecNo(here);
                     groupHasHeader = true;
                 }
-                report << kIndent % THolderName(fields).WithDepartment();
+                report << fields.IndentedWithDepartment();
                 duplicateFound = true;
             } else {
                 groupStarted = true;

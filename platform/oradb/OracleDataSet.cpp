@@ -75,16 +75,39 @@ QByteArrayView TrimRight(QByteArrayView text)
     return text.first(end);
 }
 
+// A text or number cell still in the server's text form, texts without their trailing blanks;
+// false for NULL, for a cell held as a value and for the types whose reading needs the value.
+bool FetchedText(const TResultRows& rows, int row, int column, int metaType, QByteArrayView& text)
+{
+    if (metaType != QMetaType::QString && metaType != QMetaType::Double)
+        return false;  // numbers of this type come as their exact decimal text
+    if (!rows.Text(row, column, text))
+        return false;
+    if (metaType == QMetaType::QString)
+        text = TrimRight(text);
+    return true;
+}
+
+// A number's text that its canonical form leaves as it is: no point, no negative zero, no blank.
+bool CanonicalAsItStands(QByteArrayView text)
+{
+    if (text.isEmpty() || text == "-0")
+        return false;
+    for (const char c : text) {
+        if (c == '.' || static_cast<unsigned char>(c) <= 32 || static_cast<unsigned char>(c) >= 128)
+            return false;
+    }
+    return true;
+}
+
 // How a text or number cell still in the server's text form reads (as AsString and the look-up
 // read it), without making a value of it first; false for a cell or a type that needs the value.
 bool ReadFetchedText(const TResultRows& rows, int row, int column, int metaType, QString& reading)
 {
-    if (metaType != QMetaType::QString && metaType != QMetaType::Double)
-        return false;  // numbers of these types come as their exact decimal text
     QByteArrayView text;
-    if (!rows.Text(row, column, text))
+    if (!FetchedText(rows, row, column, metaType, text))
         return false;
-    reading = metaType == QMetaType::QString ? QString::fromUtf8(TrimRight(text))
+    reading = metaType == QMetaType::QString ? QString::fromUtf8(text)
                                              : CanonicalNumberText(QString::fromLatin1(text).trimmed());
     return true;
 }
@@ -134,6 +157,14 @@ QString TField::AsString() const
         break;
     }
     return TrimRight(value.toString());
+}
+
+bool TField::ReadingText(QByteArrayView& text) const
+{
+    const int row = FDataSet->CurrentIndex();
+    const int metaType = FDataSet->FData.ColumnTypes.at(FIndex);
+    return row >= 0 && FetchedText(FDataSet->FData.Rows, row, FIndex, metaType, text)
+        && (metaType == QMetaType::QString || CanonicalAsItStands(text));
 }
 
 int TField::AsInteger() const

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringBuilder>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 
 class TOracleDataSet;
@@ -22,10 +24,38 @@ public:
     QDateTime AsDateTime() const;  // invalid QDateTime for NULL
     bool IsNull() const;
     QVariant Value() const;
+    // The AsString reading as the server's UTF-8 text, when the reading is that text as it stands
+    // (a text trimmed, an integral number); false when it needs a conversion.
+    bool ReadingText(QByteArrayView& text) const;
 
 private:
     const TOracleDataSet* FDataSet;
     int FIndex;
+};
+
+// A field joins a string being built (FName % ' ' % SName) as its AsString reading, written straight
+// into that string rather than into one of its own first.
+template <>
+struct QConcatenable<TField> : private QAbstractConcatenable {
+    using type = TField;
+    using ConvertTo = QString;
+    enum { ExactSize = false };  // a UTF-8 text is sized by its bytes, the most it can take
+    static qsizetype size(const TField& field)
+    {
+        QByteArrayView text;
+        return field.ReadingText(text) ? text.size() : field.AsString().size();
+    }
+    static void appendTo(const TField& field, QChar*& out)
+    {
+        QByteArrayView text;
+        if (field.ReadingText(text)) {
+            convertFromUtf8(text, out);
+            return;
+        }
+        const QString reading = field.AsString();
+        std::copy(reading.cbegin(), reading.cend(), out);
+        out += reading.size();
+    }
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
