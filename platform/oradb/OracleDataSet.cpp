@@ -463,13 +463,6 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
     return true;
 }
 
-int TOracleDataSet::CurrentIndex() const
-{
-    if (FRecNo < 0 || FRecNo >= FVisible.size())
-        return -1;
-    return FVisible[FRecNo];
-}
-
 QVariant TOracleDataSet::Cell(int column) const
 {
     const int row = CurrentIndex();

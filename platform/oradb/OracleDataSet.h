@@ -129,7 +129,10 @@ public:
 private:
     friend class TField;
     QVariant Cell(int column) const;  // the current row's value; null without a current row
-    int CurrentIndex() const;         // the current row in FData.Rows; -1 without one
+    int CurrentIndex() const  // the current row in FData.Rows; -1 without one
+    {
+        return FRecNo >= 0 && FRecNo < FVisible.size() ? FVisible[FRecNo] : -1;
+    }
     QString CellKey(int row, int column) const;  // a non-null cell as the column's index keys it
     int ColumnIndex(const QString& name) const;  // -1 when missing
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it

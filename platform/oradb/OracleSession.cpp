@@ -173,12 +173,6 @@ bool TResultRows::IsNull(int row, int column) const
     return r.Values.value(column).isNull();
 }
 
-bool TResultRows::Text(int row, int column, QByteArrayView& text) const
-{
-    const Row& r = FRows.at(row);
-    return r.Fetched >= 0 && FSource->Text(r.Fetched, column, text);
-}
-
 QVector<QVariant>& TResultRows::Values(int row)
 {
     Row& r = FRows[row];

@@ -90,7 +90,11 @@ public:
     QVariant Value(int row, int column) const;  // a null QVariant past the row's end
     bool IsNull(int row, int column) const;
     // The server's text of a fetched cell; false for NULL and for a cell held as a value.
-    bool Text(int row, int column, QByteArrayView& text) const;
+    bool Text(int row, int column, QByteArrayView& text) const
+    {
+        const Row& r = FRows.at(row);
+        return r.Fetched >= 0 && FSource->Text(r.Fetched, column, text);
+    }
     QVector<QVariant>& Values(int row);  // the row's values to change; fetched cells are converted first
     void Append(QVector<QVariant> values);
     void Remove(int row);

@@ -298,11 +298,12 @@ public:
     bool IsNull(int row, int column) const override { return PQgetisnull(FAnswer.get(), row, column) != 0; }
     bool Text(int row, int column, QByteArrayView& text) const override
     {
-        // A NULL reads as the empty text, so only an empty text needs the question.
+        // A NULL reads as the empty text, so only an empty text needs the question. The server's
+        // text form holds no zero byte.
         const char* value = PQgetvalue(FAnswer.get(), row, column);
         if (*value == '\0' && PQgetisnull(FAnswer.get(), row, column))
             return false;
-        text = QByteArrayView(value, PQgetlength(FAnswer.get(), row, column));
+        text = QByteArrayView(value, qsizetype(std::strlen(value)));
         return true;
     }
     QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
