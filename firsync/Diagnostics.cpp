@@ -105,7 +105,20 @@ QStringList TFSVardo::DiagnosticsReport()
     return report;
 }
 
-int TFSVardo::ChList(const QString& value) { return FListTNFirst.value(value, -1); }
+int TFSVardo::ChList(const QString& value)
+{
+    // ListTN holds integers in their plain decimal form: any other text equals none of its entries.
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || QString::number(number) != value)
+        return -1;
+    return FirstOfValue(number);
+}
+
+int TFSVardo::FirstOfValue(qint32 value) const
+{
+    return FListTNFirst.value(value, -1);
+}
 
 void TFSVardo::ClearDiagnosticsLists()
 {
@@ -122,10 +135,10 @@ void TFSVardo::ReserveDiagnosticsLists(int rows)
     FListTNFirst.reserve(rows);
 }
 
-void TFSVardo::AddIntegerNumber(const QString& number, const QString& description, int first)
+void TFSVardo::AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first)
 {
     if (first < 0)  // the first index of a value is the one ChList gives
-        FListTNFirst.insert(number, ListTN.size());
+        FListTNFirst.insert(value, ListTN.size());
     ListTN.append(number);
     ListF.append(description);
 }
@@ -143,7 +156,7 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     report << QStringLiteral("Результаты проверки на дублирование табельных номеров") << QString();
     bool duplicateFound = false;
     // The group rule looks back to the last row with an integer number.
-    QString lastNumber;
+    qint32 lastValue = 0;
     bool lastWasDuplicate = false;
     const THolderFields fields(*QAllCli);
     TBarSteps bar(*this);
@@ -155,18 +168,19 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
                 report << QStringLiteral("Пустой табельный номер: код карты ") % fields.CardText() %
                               QLatin1String("   ") % fields.FullName();
         } else if (const std::optional<qint32> value = ReadInt32(number)) {
-            const QString t = QString::number(*value);
-            const QString description = fields.HolderDescription();
-            const int first = ChList(t);
+            const int first = FirstOfValue(*value);
             const bool duplicate = first >= 0;
+            // An earlier row wrote the same value already in the same decimal form.
+            const QString t = duplicate ? ListTN.at(first) : QString::number(*value);
+            const QString description = fields.HolderDescription();
             if (duplicate) {
-                if (!(lastWasDuplicate && lastNumber == t))
+                if (!(lastWasDuplicate && lastValue == *value))
                     report << QStringLiteral("Табельный номер: ") % t << kIndent % ListF.at(first);
                 report << kIndent % description;
                 duplicateFound = true;
             }
-            AddIntegerNumber(t, description, first);
-            lastNumber = t;
+            AddIntegerNumber(*value, t, description, first);
+            lastValue = *value;
             lastWasDuplicate = duplicate;
         } else {
             ListErr.append(number);

@@ -111,12 +111,13 @@ public:
 private:
     void ClearDiagnosticsLists();
     void ReserveDiagnosticsLists(int rows);  // room for every row of a check, so the lists do not grow step by step
-    // first: what ChList gave for the number
-    void AddIntegerNumber(const QString& number, const QString& description, int first);
+    int FirstOfValue(qint32 value) const;  // what ChList gives for the value's decimal form
+    // first: what FirstOfValue gave for the value
+    void AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first);
     void CheckPersonnelNumbers(QStringList& report);
     void CheckCardCodes(QStringList& report);
     // Each ListTN value with the index of its first entry, so ChList does not scan.
-    QHash<QString, int> FListTNFirst;
+    QHash<qint32, int> FListTNFirst;
 
 public:
 
