@@ -7,12 +7,14 @@ namespace {
 // Only ASCII digits count; QChar::isDigit would also take digits of other scripts.
 int DigitValue(QChar c, int base)
 {
-    const char16_t lower = c.toLower().unicode();
+    const char16_t u = c.unicode();
     int value = -1;
-    if (lower >= u'0' && lower <= u'9')
-        value = lower - u'0';
-    else if (lower >= u'a' && lower <= u'f')
-        value = lower - u'a' + 10;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -64,10 +66,13 @@ std::optional<qint32> ReadInt32(const QString& text)
     QStringView rest(text);
     while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
         rest = rest.mid(1);
-    for (QLatin1String prefix : {QLatin1String("0x"), QLatin1String("0X"), QLatin1String("$"),
-                                 QLatin1String("x"), QLatin1String("X")}) {
-        if (rest.startsWith(prefix))
-            return ReadHex(rest.mid(prefix.size()));
+    // The hexadecimal prefixes: "$", "x", "X", "0x" and "0X".
+    if (!rest.isEmpty()) {
+        const char16_t first = rest.front().unicode();
+        if (first == u'$' || first == u'x' || first == u'X')
+            return ReadHex(rest.mid(1));
+        if (first == u'0' && rest.size() > 1 && (rest[1] == QLatin1Char('x') || rest[1] == QLatin1Char('X')))
+            return ReadHex(rest.mid(2));
     }
     return ReadDecimal(rest);
 }

@@ -13,9 +13,10 @@ namespace {
 const QString kFreeCard = QStringLiteral("Свободная карта");
 const QString kLostCard = QStringLiteral("Карта утеряна (неисправна)");
 const QString kCardCode = QStringLiteral(", код карты ");
+const QString kIndent = QStringLiteral("    ");
 
 // The columns the checks read, found by name once per opening instead of on every row. Each reads
-// the data set's current row.
+// the data set's current row; a line is made in one piece, the fields written straight into it.
 struct THolderFields {
     explicit THolderFields(const TOracleDataSet& data)
         : FName(data.FieldByName(QStringLiteral("F_NAME"))), SName(data.FieldByName(QStringLiteral("S_NAME"))),
@@ -25,38 +26,54 @@ struct THolderFields {
     {
     }
 
+    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
     // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
-    QString CardText() const
-    {
-        return Code.AsString() % QLatin1String(" (") % NumKd.AsString() % QLatin1String(" hex)");
-    }
+    QString CardText() const { return Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)"); }
     // How a card holder is named under a duplicated personnel number.
-    QString HolderDescription() const;
+    QString HolderDescription() const
+    {
+        return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+            QLatin1Char(')') % kCardCode % Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)");
+    }
+    // A holder under a duplicated card code.
+    QString IndentedWithDepartment() const
+    {
+        return kIndent % FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+            QLatin1Char(')');
+    }
 
     TField FName, SName, MName, Depar, Number, Code, NumKd;
 };
 
-// A holder's names and department as read, joined only when a report line needs them: most card
-// codes are held once, and their first holder is never named.
-struct THolderName {
-    QString FName, SName, MName, Depar;
-
-    THolderName() = default;
-    explicit THolderName(const THolderFields& fields)
-        : FName(fields.FName.AsString()), SName(fields.SName.AsString()), MName(fields.MName.AsString()),
-          Depar(fields.Depar.AsString())
+// A check steps the bar once per row. Qt's bar works out its drawing at every new value, which costs
+// more than the row itself, so the steps reach it in runs that move it by a pixel at most: what is
+// drawn is the same. Every step taken has reached the bar when the check leaves, also by an error.
+class TBarSteps {
+public:
+    explicit TBarSteps(TFSVardo& window)
+        : FWindow(window), FRun(qMax(1, window.PBar1->maximum() / qMax(1, window.PBar1->width())))
     {
     }
-    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
-    QString WithDepartment() const { return FullName() % QLatin1String(" (") % Depar % QLatin1Char(')'); }
+    ~TBarSteps() { Finish(); }
+    TBarSteps(const TBarSteps&) = delete;
+    TBarSteps& operator=(const TBarSteps&) = delete;
+
+    void Step()
+    {
+        if (++FPending >= FRun)
+            Finish();
+    }
+    void Finish()
+    {
+        FWindow.PhaseSteps(FPending);
+        FPending = 0;
+    }
+
+private:
+    TFSVardo& FWindow;
+    const int FRun;
+    int FPending = 0;
 };
-
-QString THolderFields::HolderDescription() const
-{
-    return THolderName(*this).WithDepartment() % kCardCode % CardText();
-}
-
-const QString kIndent = QStringLiteral("    ");
 
 }  // namespace
 
@@ -88,7 +105,20 @@ QStringList TFSVardo::DiagnosticsReport()
     return report;
 }
 
-int TFSVardo::ChList(const QString& value) { return FListTNFirst.value(value, -1); }
+int TFSVardo::ChList(const QString& value)
+{
+    // ListTN holds integers in their plain decimal form: any other text equals none of its entries.
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || QString::number(number) != value)
+        return -1;
+    return FirstOfValue(number);
+}
+
+int TFSVardo::FirstOfValue(qint32 value) const
+{
+    return FListTNFirst.value(value, -1);
+}
 
 void TFSVardo::ClearDiagnosticsLists()
 {
@@ -98,10 +128,17 @@ void TFSVardo::ClearDiagnosticsLists()
     FListTNFirst.clear();
 }
 
-void TFSVardo::AddIntegerNumber(const QString& number, const QString& description)
+void TFSVardo::ReserveDiagnosticsLists(int rows)
 {
-    if (!FListTNFirst.contains(number))  // the first index of a value is the one ChList gives
-        FListTNFirst.insert(number, ListTN.size());
+    ListTN.reserve(rows);
+    ListF.reserve(rows);
+    FListTNFirst.reserve(rows);
+}
+
+void TFSVardo::AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first)
+{
+    if (first < 0)  // the first index of a value is the one ChList gives
+        FListTNFirst.insert(value, ListTN.size());
     ListTN.append(number);
     ListF.append(description);
 }
@@ -114,39 +151,43 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     QAllCli->Open();
     QAllCli->First();
     PhaseMaximum([this] { return QAllCli->RecordCount(); });
+    ReserveDiagnosticsLists(QAllCli->RecordCount());
 
     report << QStringLiteral("Результаты проверки на дублирование табельных номеров") << QString();
     bool duplicateFound = false;
     // The group rule looks back to the last row with an integer number.
-    QString lastNumber;
+    qint32 lastValue = 0;
     bool lastWasDuplicate = false;
     const THolderFields fields(*QAllCli);
+    TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
         const QString number = fields.Number.AsString();
         if (number.isEmpty()) {
             const QString surname = fields.FName.AsString();
             if (surname != kFreeCard && surname != kLostCard)
                 report << QStringLiteral("Пустой табельный номер: код карты ") % fields.CardText() %
-                              QLatin1String("   ") % THolderName(fields).FullName();
+                              QLatin1String("   ") % fields.FullName();
         } else if (const std::optional<qint32> value = ReadInt32(number)) {
-            const QString t = QString::number(*value);
-            const QString description = fields.HolderDescription();
-            const int first = ChList(t);
+            const int first = FirstOfValue(*value);
             const bool duplicate = first >= 0;
+            // An earlier row wrote the same value already in the same decimal form.
+            const QString t = duplicate ? ListTN.at(first) : QString::number(*value);
+            const QString description = fields.HolderDescription();
             if (duplicate) {
-                if (!(lastWasDuplicate && lastNumber == t))
-                    report << QStringLiteral("Табельный номер: ") + t << kIndent + ListF.at(first);
-                report << kIndent + description;
+                if (!(lastWasDuplicate && lastValue == *value))
+                    report << QStringLiteral("Табельный номер: ") % t << kIndent % ListF.at(first);
+                report << kIndent % description;
                 duplicateFound = true;
             }
-            AddIntegerNumber(t, description);
-            lastNumber = t;
+            AddIntegerNumber(*value, t, description, first);
+            lastValue = *value;
             lastWasDuplicate = duplicate;
         } else {
             ListErr.append(number);
         }
-        PhaseStep();
+        bar.Step();
     }
+    bar.Finish();
     if (!duplicateFound)
         report << QStringLiteral("Дублирующиеся номера не обнаружены");
     PBar1->setValue(0);
@@ -170,9 +211,10 @@ void TFSVardo::CheckCardCodes(QStringList& report)
     bool duplicateFound = false;
     bool groupStarted = false;  // false until the first row with a card
     int groupCode = 0;
-    THolderName groupFirstHolder;
+    int groupFirstRow = 0;  // its names are read only when a second row joins the group
     bool groupHasHeader = false;
     const THolderFields fields(*QAllCli);
+    TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
         // The 32-bit reading: a code of 2^31 or more compares, and shows, as a negative number.
         const int code = fields.Code.AsInteger();
@@ -180,21 +222,25 @@ void TFSVardo::CheckCardCodes(QStringList& report)
             if (groupStarted && code == groupCode) {
                 if (!groupHasHeader) {
                     report << QStringLiteral("Код карты: ") % QString::number(code) % QLatin1String(" (dec)  ") %
-                                  fields.NumKd.AsString() % QLatin1String(" (hex)")
-                           << kIndent + groupFirstHolder.WithDepartment();
+                                  fields.NumKd.AsString() % QLatin1String(" (hex)");
+                    const int here = QAllCli->RecNo();
+                    QAllCli->SetRecNo(groupFirstRow);
+                    report << fields.IndentedWithDepartment();
+                    QAllCli->SetRecNo(here);
                     groupHasHeader = true;
                 }
-                report << kIndent + THolderName(fields).WithDepartment();
+                report << fields.IndentedWithDepartment();
                 duplicateFound = true;
             } else {
                 groupStarted = true;
                 groupCode = code;
-                groupFirstHolder = THolderName(fields);
+                groupFirstRow = QAllCli->RecNo();
                 groupHasHeader = false;
             }
         }
-        PhaseStep();
+        bar.Step();
     }
+    bar.Finish();
     if (!duplicateFound)
         report << QStringLiteral("Дублирующиеся коды не обнаружены");
     QAllCli->Close();

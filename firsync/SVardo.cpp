@@ -342,8 +342,13 @@ void TFSVardo::PhaseMaximum(const std::function<int()>& count)
 
 void TFSVardo::PhaseStep()
 {
-    if (PBar1->value() < PBar1->maximum())
-        PBar1->setValue(PBar1->value() + 1);
+    PhaseSteps(1);
+}
+
+void TFSVardo::PhaseSteps(int count)
+{
+    if (count > 0 && PBar1->value() < PBar1->maximum())
+        PBar1->setValue(int(qMin(qint64(PBar1->value()) + count, qint64(PBar1->maximum()))));
 }
 
 void TFSVardo::PhaseEnd()

@@ -110,11 +110,14 @@ public:
 
 private:
     void ClearDiagnosticsLists();
-    void AddIntegerNumber(const QString& number, const QString& description);
+    void ReserveDiagnosticsLists(int rows);  // room for every row of a check, so the lists do not grow step by step
+    int FirstOfValue(qint32 value) const;  // what ChList gives for the value's decimal form
+    // first: what FirstOfValue gave for the value
+    void AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first);
     void CheckPersonnelNumbers(QStringList& report);
     void CheckCardCodes(QStringList& report);
     // Each ListTN value with the index of its first entry, so ChList does not scan.
-    QHash<QString, int> FListTNFirst;
+    QHash<qint32, int> FListTNFirst;
 
 public:
 
@@ -128,6 +131,7 @@ public:
     // Sets the bar's maximum once; an error while counting or a negative value is ignored.
     void PhaseMaximum(const std::function<int()>& count);
     void PhaseStep();
+    void PhaseSteps(int count);  // that many steps at once, stopping on a full bar as single steps do
     void PhaseEnd();
 
 private:

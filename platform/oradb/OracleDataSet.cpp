@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -31,19 +32,9 @@ Kind KindOf(int metaType)
     }
 }
 
-// A number as plain decimal text without trailing zeros: "12.50" and 12.5 both read "12.5".
-QString CanonicalNumber(const QVariant& value)
+// A number's decimal text without trailing zeros after the point: "12.50" reads "12.5".
+QString CanonicalNumberText(QString text)
 {
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        text = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-        break;
-    default:
-        text = value.toString().trimmed();
-        break;
-    }
     if (text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
@@ -55,12 +46,70 @@ QString CanonicalNumber(const QVariant& value)
     return text;
 }
 
+// A number as plain decimal text without trailing zeros: "12.50" and 12.5 both read "12.5".
+QString CanonicalNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return CanonicalNumberText(QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest));
+    default:
+        return CanonicalNumberText(value.toString().trimmed());
+    }
+}
+
 QString TrimRight(const QString& text)
 {
     int end = text.size();
     while (end > 0 && text[end - 1].unicode() <= 32)
         --end;
     return text.left(end);
+}
+
+// The same rule on the server's UTF-8 text: a byte of 32 or less is never part of a longer character.
+QByteArrayView TrimRight(QByteArrayView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return text.first(end);
+}
+
+// A text or number cell still in the server's text form, texts without their trailing blanks;
+// false for NULL, for a cell held as a value and for the types whose reading needs the value.
+bool FetchedText(const TResultRows& rows, int row, int column, int metaType, QByteArrayView& text)
+{
+    if (metaType != QMetaType::QString && metaType != QMetaType::Double)
+        return false;  // numbers of this type come as their exact decimal text
+    if (!rows.Text(row, column, text))
+        return false;
+    if (metaType == QMetaType::QString)
+        text = TrimRight(text);
+    return true;
+}
+
+// A number's text that its canonical form leaves as it is: no point, no negative zero, no blank.
+bool CanonicalAsItStands(QByteArrayView text)
+{
+    if (text.isEmpty() || text == "-0")
+        return false;
+    for (const char c : text) {
+        if (c == '.' || static_cast<unsigned char>(c) <= 32 || static_cast<unsigned char>(c) >= 128)
+            return false;
+    }
+    return true;
+}
+
+// How a text or number cell still in the server's text form reads (as AsString and the look-up
+// read it), without making a value of it first; false for a cell or a type that needs the value.
+bool ReadFetchedText(const TResultRows& rows, int row, int column, int metaType, QString& reading)
+{
+    QByteArrayView text;
+    if (!FetchedText(rows, row, column, metaType, text))
+        return false;
+    reading = metaType == QMetaType::QString ? QString::fromUtf8(text)
+                                             : CanonicalNumberText(QString::fromLatin1(text).trimmed());
+    return true;
 }
 
 QString DateText(const QDateTime& value)
@@ -92,7 +141,11 @@ QString TField::FieldName() const
 
 QString TField::AsString() const
 {
-    const QVariant& value = FDataSet->Cell(FIndex);
+    const int row = FDataSet->CurrentIndex();
+    QString reading;
+    if (row >= 0 && ReadFetchedText(FDataSet->FData.Rows, row, FIndex, FDataSet->FData.ColumnTypes.at(FIndex), reading))
+        return reading;
+    const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull())
         return QString();
     switch (KindOf(FDataSet->FData.ColumnTypes.at(FIndex))) {
@@ -106,6 +159,14 @@ QString TField::AsString() const
     return TrimRight(value.toString());
 }
 
+bool TField::ReadingText(QByteArrayView& text) const
+{
+    const int row = FDataSet->CurrentIndex();
+    const int metaType = FDataSet->FData.ColumnTypes.at(FIndex);
+    return row >= 0 && FetchedText(FDataSet->FData.Rows, row, FIndex, metaType, text)
+        && (metaType == QMetaType::QString || CanonicalAsItStands(text));
+}
+
 int TField::AsInteger() const
 {
     // The 32-bit reading keeps the low 32 bits, as a 64-bit number read into a 32-bit one does.
@@ -114,7 +175,16 @@ int TField::AsInteger() const
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant& value = FDataSet->Cell(FIndex);
+    const int row = FDataSet->CurrentIndex();
+    QByteArrayView text;
+    if (row >= 0 && FDataSet->FData.Rows.Text(row, FIndex, text)) {
+        // A whole number in the server's text reads as it is; anything else goes the long way.
+        qint64 exact = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), exact);
+        if (error == std::errc() && end == text.data() + text.size() && !text.isEmpty())
+            return exact;
+    }
+    const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull())
         return 0;
     return RoundedInteger(value, FieldName());
@@ -122,7 +192,7 @@ qint64 TField::AsLargeInt() const
 
 double TField::AsFloat() const
 {
-    const QVariant& value = FDataSet->Cell(FIndex);
+    const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull())
         return 0.0;
     bool ok = false;
@@ -135,7 +205,7 @@ double TField::AsFloat() const
 
 QDateTime TField::AsDateTime() const
 {
-    const QVariant& value = FDataSet->Cell(FIndex);
+    const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull())
         return QDateTime();
     if (value.typeId() == QMetaType::QDate)
@@ -148,12 +218,13 @@ QDateTime TField::AsDateTime() const
 
 bool TField::IsNull() const
 {
-    return FDataSet->Cell(FIndex).isNull();
+    const int row = FDataSet->CurrentIndex();
+    return row < 0 || FDataSet->FData.Rows.IsNull(row, FIndex);
 }
 
 QVariant TField::Value() const
 {
-    const QVariant& value = FDataSet->Cell(FIndex);
+    const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull() || KindOf(FDataSet->FData.ColumnTypes.at(FIndex)) != Kind::Number)
         return value;
     bool ok = false;
@@ -203,6 +274,15 @@ void TOracleDataSet::Next()
     } else {
         FEof = true;  // the last row stays current, as in a data set that reached its end
     }
+}
+
+void TOracleDataSet::SetRecNo(int recNo)
+{
+    if (recNo < 0 || recNo >= FVisible.size())
+        throw EOracleError(QStringLiteral("Record %1 not found").arg(recNo));
+    FRecNo = recNo;
+    FEof = false;
+    Scrolled();
 }
 
 bool TOracleDataSet::Eof() const
@@ -265,19 +345,18 @@ void TOracleDataSet::ApplyFilter()
     FFilterValue = filterValue;
     FVisible.clear();
     for (int row = 0; row < FData.Rows.size(); ++row) {
-        if (Visible(FData.Rows[row]))
+        if (Visible(row))
             FVisible.push_back(row);
     }
     FIndexes.clear();
     First();
 }
 
-bool TOracleDataSet::Visible(const QVector<QVariant>& row) const
+bool TOracleDataSet::Visible(int row) const
 {
     if (FFilterColumn < 0)
         return true;
-    const QVariant& cell = row[FFilterColumn];
-    return !cell.isNull() && LocateKey(FFilterColumn, cell) == FFilterValue;
+    return !FData.Rows.IsNull(row, FFilterColumn) && CellKey(row, FFilterColumn) == FFilterValue;
 }
 
 TField TOracleDataSet::FieldByName(const QString& name) const
@@ -311,6 +390,14 @@ QString TOracleDataSet::LocateKey(int column, const QVariant& value) const
         break;
     }
     return TrimRight(value.toString());
+}
+
+QString TOracleDataSet::CellKey(int row, int column) const
+{
+    QString key;
+    if (ReadFetchedText(FData.Rows, row, column, FData.ColumnTypes.at(column), key))
+        return key;
+    return LocateKey(column, FData.Rows.Value(row, column));
 }
 
 bool TOracleDataSet::SameValue(int column, const QVariant& a, const QVariant& b) const
@@ -356,9 +443,9 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
         const bool text = KindOf(FData.ColumnTypes.at(column)) == Kind::Text;
         QHash<QString, int> keys;
         for (int position = FVisible.size() - 1; position >= 0; --position) {
-            const QVariant& cell = FData.Rows[FVisible[position]][column];
-            if (!cell.isNull())
-                keys.insert(LocateKey(column, cell), position);  // going backwards leaves the first row
+            const int row = FVisible[position];
+            if (!FData.Rows.IsNull(row, column))
+                keys.insert(CellKey(row, column), position);  // going backwards leaves the first row
             else if (text)
                 keys.insert(QString(), position);
         }
@@ -376,17 +463,15 @@ bool TOracleDataSet::Locate(const QString& field, const QVariant& value)
     return true;
 }
 
-const QVariant& TOracleDataSet::Cell(int column) const
+QVariant TOracleDataSet::Cell(int column) const
 {
-    static const QVariant null;
-    if (FRecNo < 0 || FRecNo >= FVisible.size())
-        return null;
-    return FData.Rows[FVisible[FRecNo]][column];
+    const int row = CurrentIndex();
+    return row < 0 ? QVariant() : FData.Rows.Value(row, column);
 }
 
 QVector<QVariant>& TOracleDataSet::CurrentRow()
 {
-    return FData.Rows[FVisible[FRecNo]];
+    return FData.Rows.Values(FVisible[FRecNo]);
 }
 
 int TOracleDataSet::ColumnIndex(const QString& name) const

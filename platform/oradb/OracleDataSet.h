@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringBuilder>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 
 class TOracleDataSet;
@@ -22,10 +24,38 @@ public:
     QDateTime AsDateTime() const;  // invalid QDateTime for NULL
     bool IsNull() const;
     QVariant Value() const;
+    // The AsString reading as the server's UTF-8 text, when the reading is that text as it stands
+    // (a text trimmed, an integral number); false when it needs a conversion.
+    bool ReadingText(QByteArrayView& text) const;
 
 private:
     const TOracleDataSet* FDataSet;
     int FIndex;
+};
+
+// A field joins a string being built (FName % ' ' % SName) as its AsString reading, written straight
+// into that string rather than into one of its own first.
+template <>
+struct QConcatenable<TField> : private QAbstractConcatenable {
+    using type = TField;
+    using ConvertTo = QString;
+    enum { ExactSize = false };  // a UTF-8 text is sized by its bytes, the most it can take
+    static qsizetype size(const TField& field)
+    {
+        QByteArrayView text;
+        return field.ReadingText(text) ? text.size() : field.AsString().size();
+    }
+    static void appendTo(const TField& field, QChar*& out)
+    {
+        QByteArrayView text;
+        if (field.ReadingText(text)) {
+            convertFromUtf8(text, out);
+            return;
+        }
+        const QString reading = field.AsString();
+        std::copy(reading.cbegin(), reading.cend(), out);
+        out += reading.size();
+    }
 };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -56,6 +86,7 @@ public:
     bool Eof() const;
     int RecordCount() const;
     int RecNo() const { return FRecNo; }  // 0-based index of the current row
+    void SetRecNo(int recNo);  // moves to the visible row at that index; raises when there is none
 
     TField FieldByName(const QString& name) const;  // raises EOracleError when there is no such field
     bool HasField(const QString& name) const;
@@ -97,13 +128,18 @@ public:
 
 private:
     friend class TField;
-    const QVariant& Cell(int column) const;
+    QVariant Cell(int column) const;  // the current row's value; null without a current row
+    int CurrentIndex() const  // the current row in FData.Rows; -1 without one
+    {
+        return FRecNo >= 0 && FRecNo < FVisible.size() ? FVisible[FRecNo] : -1;
+    }
+    QString CellKey(int row, int column) const;  // a non-null cell as the column's index keys it
     int ColumnIndex(const QString& name) const;  // -1 when missing
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
     bool SameValue(int column, const QVariant& a, const QVariant& b) const;
     QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
     void ApplyFilter();   // rebuilds the visible rows and moves to the first
-    bool Visible(const QVector<QVariant>& row) const;
+    bool Visible(int row) const;
     void Scrolled();      // fires AfterScroll unless the controls are disabled
     QVector<QVariant>& CurrentRow();
 

@@ -83,7 +83,7 @@ void TOracleDataSet::CheckUnchanged(const TOracleSession::Result& tableRow) cons
         const int column = ColumnIndex(tableRow.ColumnNames[i]);
         if (column < 0 || tableRow.ColumnNames[i] == RowIdName)
             continue;
-        if (!SameValue(column, Cell(column), tableRow.Rows[0][i]))
+        if (!SameValue(column, Cell(column), tableRow.Rows.Value(0, i)))
             throw EOracleError(ChangedByOthers);
     }
 }
@@ -96,7 +96,7 @@ void TOracleDataSet::CopyFromTable(const TOracleSession::Result& tableRow)
     for (int i = 0; i < tableRow.ColumnNames.size(); ++i) {
         const int column = ColumnIndex(tableRow.ColumnNames[i]);
         if (column >= 0)
-            row[column] = tableRow.Rows[0][i];
+            row[column] = tableRow.Rows.Value(0, i);
     }
 }
 
@@ -112,10 +112,10 @@ void TOracleDataSet::Insert()
             throw EOracleError(QStringLiteral("Field '%1' not found").arg(SequenceField.Field));
         const QString sql = QStringLiteral("select %1.NEXTVAL from DUAL").arg(PlainName(SequenceField.Sequence, QStringLiteral("sequence")));
         const TOracleSession::Result next = RequireSession().ExecuteStatement(sql, {}, true);
-        row[column] = next.Rows.value(0).value(0);
+        row[column] = next.Rows.isEmpty() ? QVariant() : next.Rows.Value(0, 0);
     }
     const int position = FVisible.isEmpty() ? 0 : FRecNo;
-    FData.Rows.push_back(row);
+    FData.Rows.Append(row);
     FVisible.insert(position, FData.Rows.size() - 1);
     FIndexes.clear();
     FRecNo = position;
@@ -185,7 +185,7 @@ void TOracleDataSet::PostInsert()
                                    binds << qMakePair(RowIdVariable, QVariant(QString())), true, {RowIdVariable});
     if (inserted.Rows.isEmpty())
         return;
-    const QString rowId = inserted.Rows[0].value(0).toString();
+    const QString rowId = inserted.Rows.Value(0, 0).toString();
     CurrentRow()[rowIdColumn] = rowId;
     if (RefreshAfterInsert)
         CopyFromTable(ReadByRowId(rowId, false));  // a trigger may have replaced the key
@@ -213,7 +213,7 @@ void TOracleDataSet::PostEdit()
     if (updated.RowsAffected == 0 && updated.Rows.isEmpty())
         throw EOracleError(ChangedByOthers);
     if (!updated.Rows.isEmpty())
-        CurrentRow()[rowIdColumn] = updated.Rows[0].value(0).toString();
+        CurrentRow()[rowIdColumn] = updated.Rows.Value(0, 0).toString();
 }
 
 void TOracleDataSet::FinishPost()
@@ -261,7 +261,7 @@ void TOracleDataSet::Cancel()
 void TOracleDataSet::RemoveCurrentRow()
 {
     const int removed = FVisible.takeAt(FRecNo);
-    FData.Rows.removeAt(removed);
+    FData.Rows.Remove(removed);
     for (int& row : FVisible) {
         if (row > removed)
             --row;

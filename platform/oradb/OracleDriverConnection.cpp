@@ -46,7 +46,7 @@ TOracleSession::Result Fetch(QSqlQuery& query, bool fetchRows)
         QVector<QVariant> row(record.count());
         for (int i = 0; i < record.count(); ++i)
             row[i] = query.value(i);
-        result.Rows.push_back(std::move(row));
+        result.Rows.Append(std::move(row));
     }
     if (query.lastError().isValid())
         throw EOracleError(ServerText(query.lastError()));
@@ -116,7 +116,8 @@ public:
                 result.ColumnTypes << QMetaType::QString;
                 row << QVariant(query.boundValue(i).toString().trimmed());
             }
-            result.Rows = {row};
+            result.Rows = TResultRows();
+            result.Rows.Append(row);
         }
         FChanged = FChanged || statement.ChangesData;
         return result;

@@ -148,3 +148,50 @@ TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, cons
     RequireConnected();
     return FConnection->Execute(*Translate(sql, binds), binds, fetchRows, outBinds);
 }
+
+TResultRows::TResultRows(std::shared_ptr<const Source> source) : FSource(std::move(source))
+{
+    const int count = FSource->Count();
+    FRows.resize(count);
+    for (int row = 0; row < count; ++row)
+        FRows[row].Fetched = row;
+}
+
+QVariant TResultRows::Value(int row, int column) const
+{
+    const Row& r = FRows.at(row);
+    if (r.Fetched >= 0)
+        return column < FSource->Columns() ? FSource->Value(r.Fetched, column) : QVariant();
+    return r.Values.value(column);
+}
+
+bool TResultRows::IsNull(int row, int column) const
+{
+    const Row& r = FRows.at(row);
+    if (r.Fetched >= 0)
+        return FSource->IsNull(r.Fetched, column);
+    return r.Values.value(column).isNull();
+}
+
+QVector<QVariant>& TResultRows::Values(int row)
+{
+    Row& r = FRows[row];
+    if (r.Fetched >= 0) {
+        const int columns = FSource->Columns();
+        r.Values.resize(columns);
+        for (int column = 0; column < columns; ++column)
+            r.Values[column] = FSource->Value(r.Fetched, column);
+        r.Fetched = -1;
+    }
+    return r.Values;
+}
+
+void TResultRows::Append(QVector<QVariant> values)
+{
+    FRows.push_back(Row{-1, std::move(values)});
+}
+
+void TResultRows::Remove(int row)
+{
+    FRows.removeAt(row);
+}

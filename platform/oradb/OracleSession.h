@@ -2,6 +2,7 @@
 
 #include "BindVariables.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringList>
 #include <QString>
@@ -64,10 +65,53 @@ private:
     std::unique_ptr<Connection> FConnection;
 };
 
+// The rows of a result, fetched whole. Cells that the server hands over as text (PostgreSQL) stay
+// in that form until they are read, so that a large selection costs no conversion of the cells that
+// nobody reads; a row that is changed or added holds its values itself.
+class TResultRows {
+public:
+    // Fetched cells in the server's text form, and their values by the column's type.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual int Count() const = 0;
+        virtual int Columns() const = 0;
+        virtual bool IsNull(int row, int column) const = 0;
+        // The cell's UTF-8 text; false for NULL.
+        virtual bool Text(int row, int column, QByteArrayView& text) const = 0;
+        virtual QVariant Value(int row, int column) const = 0;
+    };
+
+    TResultRows() = default;
+    explicit TResultRows(std::shared_ptr<const Source> source);
+
+    int size() const { return int(FRows.size()); }
+    bool isEmpty() const { return FRows.isEmpty(); }
+    QVariant Value(int row, int column) const;  // a null QVariant past the row's end
+    bool IsNull(int row, int column) const;
+    // The server's text of a fetched cell; false for NULL and for a cell held as a value.
+    bool Text(int row, int column, QByteArrayView& text) const
+    {
+        const Row& r = FRows.at(row);
+        return r.Fetched >= 0 && FSource->Text(r.Fetched, column, text);
+    }
+    QVector<QVariant>& Values(int row);  // the row's values to change; fetched cells are converted first
+    void Append(QVector<QVariant> values);
+    void Remove(int row);
+
+private:
+    struct Row {
+        int Fetched = -1;  // the row of the source, while the row holds no values of its own
+        QVector<QVariant> Values;
+    };
+    std::shared_ptr<const Source> FSource;
+    QVector<Row> FRows;
+};
+
 struct TOracleSession::Result {
-    QStringList ColumnNames;          // upper case
-    QVector<int> ColumnTypes;         // QMetaType id of each column
-    QVector<QVector<QVariant>> Rows;  // every row, fetched whole
+    QStringList ColumnNames;   // upper case
+    QVector<int> ColumnTypes;  // QMetaType id of each column
+    TResultRows Rows;
     int RowsAffected = 0;
 };
 

@@ -306,27 +306,43 @@ QVariant Cell(const PGresult* result, int row, int column, int metaType)
     }
 }
 
-TOracleSession::Result Fetch(const PGresult* answer, bool fetchRows)
+// The server's answer kept whole: each cell is converted when it is read.
+class FetchedCells : public TResultRows::Source {
+public:
+    FetchedCells(PgResult answer, QVector<int> metaTypes) : FAnswer(std::move(answer)), FMetaTypes(std::move(metaTypes)) {}
+    int Count() const override { return PQntuples(FAnswer.get()); }
+    int Columns() const override { return int(FMetaTypes.size()); }
+    bool IsNull(int row, int column) const override { return PQgetisnull(FAnswer.get(), row, column) != 0; }
+    bool Text(int row, int column, QByteArrayView& text) const override
+    {
+        // A NULL reads as the empty text, so only an empty text needs the question. The server's
+        // text form holds no zero byte.
+        const char* value = PQgetvalue(FAnswer.get(), row, column);
+        if (*value == '\0' && PQgetisnull(FAnswer.get(), row, column))
+            return false;
+        text = QByteArrayView(value, qsizetype(std::strlen(value)));
+        return true;
+    }
+    QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
+
+private:
+    PgResult FAnswer;
+    QVector<int> FMetaTypes;
+};
+
+TOracleSession::Result Fetch(PgResult answer, bool fetchRows)
 {
     TOracleSession::Result result;
-    result.RowsAffected = std::atoi(PQcmdTuples(const_cast<PGresult*>(answer)));
-    if (PQresultStatus(answer) != PGRES_TUPLES_OK)
+    result.RowsAffected = std::atoi(PQcmdTuples(answer.get()));
+    if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK)
         return result;
-    const int columns = PQnfields(answer);
+    const int columns = PQnfields(answer.get());
     for (int column = 0; column < columns; ++column) {
-        result.ColumnNames << QString::fromUtf8(PQfname(answer, column)).toUpper();
-        result.ColumnTypes << MetaTypeOf(PQftype(answer, column));
+        result.ColumnNames << QString::fromUtf8(PQfname(answer.get(), column)).toUpper();
+        result.ColumnTypes << MetaTypeOf(PQftype(answer.get(), column));
     }
-    if (!fetchRows)
-        return result;
-    const int rows = PQntuples(answer);
-    result.Rows.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QVector<QVariant> cells(columns);
-        for (int column = 0; column < columns; ++column)
-            cells[column] = Cell(answer, row, column, result.ColumnTypes[column]);
-        result.Rows.push_back(std::move(cells));
-    }
+    if (fetchRows)
+        result.Rows = TResultRows(std::make_shared<FetchedCells>(std::move(answer), result.ColumnTypes));
     return result;
 }
 
@@ -377,6 +393,7 @@ public:
 
     bool Succeeded(int command) const { return command < 0 || ::Succeeded(FAnswers.at(command).get()); }
     const PGresult* Answer(int command) const { return FAnswers.at(command).get(); }
+    PgResult TakeAnswer(int command) { return std::move(FAnswers.at(command)); }
     QString Failure(int command) const { return FailureText(Answer(command), FConnection); }
 
 private:
@@ -460,7 +477,7 @@ public:
         if (frame == Opening)
             FOpen = true;
         FChanged = FChanged || statement.ChangesData;
-        return Fetch(pipeline.Answer(run.Run), fetchRows);
+        return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
     }
 
     void Commit() override
@@ -640,7 +657,7 @@ private:
             const Parameters parameters(part, binds);
             result = Run(part.Text.toUtf8().constData(), &parameters);
         }
-        return result ? Fetch(result.get(), fetchRows) : TOracleSession::Result();
+        return result ? Fetch(std::move(result), fetchRows) : TOracleSession::Result();
     }
 
     void ForgetPrepared()

@@ -200,6 +200,63 @@ TEST_F(OracleDataSetTest, WalksRowsAndNamesColumnsInUpperCase)
     EXPECT_EQ(empty.FieldByName(QStringLiteral("S")).AsInteger(), 0);
 }
 
+// A field written into a string being built reads as AsString reads it, whether the cell is still the
+// server's text or a value of its own after an edit.
+TEST_F(OracleDataSetTest, FieldsJoinAStringAsAsStringReadsThem)
+{
+    Exec(QStringLiteral("insert into R (N, S, C, A, D, BIG) values (1, 'Жук \t ', 'ab', 12.50, "
+                        "to_date('2024-03-05 10:20:30', 'YYYY-MM-DD HH24:MI:SS'), 12345678901234567890123)"));
+    Exec(QStringLiteral("insert into R (N, S, A, BIG) values (2, 'x', -0.5, -7)"));
+    Exec(QStringLiteral("insert into R (N, A) values (3, 0)"));
+    TOracleDataSet ds;
+    ds.UpdatingTable = QStringLiteral("R");
+    Select(ds, QStringLiteral("select N, S, C, A, D, BIG, r.ROWID from R r order by N"));
+    const auto check = [&ds](const char* when) {
+        for (const char* name : {"N", "S", "C", "A", "D", "BIG"}) {
+            const TField field = ds.FieldByName(QLatin1String(name));
+            const QString joined = QLatin1Char('<') % field % QLatin1Char('>');
+            EXPECT_EQ(joined, QLatin1Char('<') + field.AsString() + QLatin1Char('>')) << when << " " << name;
+        }
+    };
+    for (ds.First(); !ds.Eof(); ds.Next())
+        check("fetched");
+    ds.First();
+    EXPECT_EQ(QString(ds.FieldByName(QStringLiteral("S")) % QLatin1Char('|') % ds.FieldByName(QStringLiteral("BIG"))),
+              QStringLiteral("Жук|12345678901234567890123"));
+    ds.Edit();
+    ds.SetFieldValue(QStringLiteral("S"), QStringLiteral("Ёж  "));
+    check("edited");
+    EXPECT_EQ(QString(ds.FieldByName(QStringLiteral("S")) % QLatin1Char('|')), QStringLiteral("Ёж|"));
+    ds.Cancel();
+}
+
+TEST_F(OracleDataSetTest, SetRecNoMovesAmongTheVisibleRows)
+{
+    for (int n = 1; n <= 4; ++n)
+        Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select N, S from R order by N"));
+    int scrolled = 0;
+    ds.AfterScroll = [&scrolled](TOracleDataSet*) { ++scrolled; };
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
+    ds.SetRecNo(1);
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 2);
+    EXPECT_EQ(scrolled, 5);  // First, three moves by Next, and this one
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 3);
+
+    ds.SetFilter(QStringLiteral("S=even"));
+    ds.SetFiltered(true);
+    ds.SetRecNo(1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 4);
+    for (const int outside : {-1, 2}) {
+        EXPECT_THROW(ds.SetRecNo(outside), EOracleError) << outside;
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), 4) << outside;
+    }
+}
+
 TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
 {
     Exec(QStringLiteral("insert into R (N, S, A) values (1, 'Bb', 1.5)"));
