@@ -1,5 +1,6 @@
 #include "Help.h"
 #include "MDm.h"
+#include "ProcessSettings.h"
 #include "SVardo.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ static constexpr int kNoDatabaseExitCode = 10;
 
 int main(int argc, char* argv[])
 {
+    ApplyProcessSettings();
     QApplication app(argc, argv);
     FSVardo = new TFSVardo;
     if (FSVardo->StartFailed()) {

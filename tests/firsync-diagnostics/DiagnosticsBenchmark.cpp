@@ -7,6 +7,7 @@
 #include "BareLibpq.h"
 #include "DiagnosticsFixture.h"
 #include "ErrList.h"
+#include "ProcessSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,6 +82,7 @@ double BareSeconds(BareConnection& bare, long long& duplicates)
 
 int main(int argc, char** argv)
 {
+    ApplyProcessSettings();  // as firsync starts
     UseOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
     const long long smaller = ArgumentOr(argc, argv, 1, 100000);

@@ -6,6 +6,7 @@
 //       [card holders, default 20000] [log events, default 100000] [rounds, default 3]
 
 #include "BareLibpq.h"
+#include "ProcessSettings.h"
 #include "TransferFixture.h"
 
 #include <QApplication>
@@ -201,6 +202,7 @@ void PrepareBareStatements(BareConnection& urv)
 
 int main(int argc, char** argv)
 {
+    ApplyProcessSettings();  // as firsync starts
     UseOffscreenPlatformUnlessChosen();
     QApplication app(argc, argv);
     const long long holders = ArgumentOr(argc, argv, 1, 20000);
