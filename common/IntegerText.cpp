@@ -1,30 +1,39 @@
 #include "IntegerText.h"
 
 #include <limits>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
+// The rules are the same for a QString's UTF-16 and the server's UTF-8 text: every character
+// they accept is ASCII, and no byte of a longer UTF-8 character is ASCII.
+template <typename Char>
+using TextView = std::basic_string_view<Char>;
+
 // Only ASCII digits count; QChar::isDigit would also take digits of other scripts.
-int DigitValue(QChar c, int base)
+template <typename Char>
+int DigitValue(Char c, int base)
 {
-    const char16_t u = c.unicode();
+    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
     int value = -1;
-    if (u >= u'0' && u <= u'9')
-        value = u - u'0';
-    else if (u >= u'a' && u <= u'f')
-        value = u - u'a' + 10;
-    else if (u >= u'A' && u <= u'F')
-        value = u - u'A' + 10;
+    if (u >= '0' && u <= '9')
+        value = u - '0';
+    else if (u >= 'a' && u <= 'f')
+        value = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'F')
+        value = u - 'A' + 10;
     return value < base ? value : -1;
 }
 
 // The digits' value, or nothing when a character is not a digit or the value passes the limit.
-std::optional<quint64> ReadDigits(QStringView digits, int base, quint64 limit)
+template <typename Char>
+std::optional<quint64> ReadDigits(TextView<Char> digits, int base, quint64 limit)
 {
-    if (digits.isEmpty())
+    if (digits.empty())
         return std::nullopt;
     quint64 value = 0;
-    for (QChar c : digits) {
+    for (const Char c : digits) {
         const int digit = DigitValue(c, base);
         if (digit < 0)
             return std::nullopt;
@@ -35,7 +44,8 @@ std::optional<quint64> ReadDigits(QStringView digits, int base, quint64 limit)
     return value;
 }
 
-std::optional<qint32> ReadHex(QStringView digits)
+template <typename Char>
+std::optional<qint32> ReadHex(TextView<Char> digits)
 {
     const std::optional<quint64> value = ReadDigits(digits, 16, std::numeric_limits<quint32>::max());
     if (!value)
@@ -44,12 +54,13 @@ std::optional<qint32> ReadHex(QStringView digits)
     return static_cast<qint32>(static_cast<quint32>(*value));
 }
 
-std::optional<qint32> ReadDecimal(QStringView text)
+template <typename Char>
+std::optional<qint32> ReadDecimal(TextView<Char> text)
 {
     bool negative = false;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
-        negative = text.front() == QLatin1Char('-');
-        text = text.mid(1);
+    if (!text.empty() && (text.front() == Char('-') || text.front() == Char('+'))) {
+        negative = text.front() == Char('-');
+        text.remove_prefix(1);
     }
     const quint64 limit = negative ? quint64(std::numeric_limits<qint32>::max()) + 1
                                    : quint64(std::numeric_limits<qint32>::max());
@@ -59,20 +70,30 @@ std::optional<qint32> ReadDecimal(QStringView text)
     return static_cast<qint32>(negative ? -qint64(*value) : qint64(*value));
 }
 
-} // namespace
-
-std::optional<qint32> ReadInt32(const QString& text)
+template <typename Char>
+std::optional<qint32> ReadInt32Text(TextView<Char> rest)
 {
-    QStringView rest(text);
-    while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
-        rest = rest.mid(1);
+    while (!rest.empty() && rest.front() == Char(' '))
+        rest.remove_prefix(1);
     // The hexadecimal prefixes: "$", "x", "X", "0x" and "0X".
-    if (!rest.isEmpty()) {
-        const char16_t first = rest.front().unicode();
-        if (first == u'$' || first == u'x' || first == u'X')
-            return ReadHex(rest.mid(1));
-        if (first == u'0' && rest.size() > 1 && (rest[1] == QLatin1Char('x') || rest[1] == QLatin1Char('X')))
-            return ReadHex(rest.mid(2));
+    if (!rest.empty()) {
+        const Char first = rest.front();
+        if (first == Char('$') || first == Char('x') || first == Char('X'))
+            return ReadHex(rest.substr(1));
+        if (first == Char('0') && rest.size() > 1 && (rest[1] == Char('x') || rest[1] == Char('X')))
+            return ReadHex(rest.substr(2));
     }
     return ReadDecimal(rest);
+}
+
+} // namespace
+
+std::optional<qint32> ReadInt32(QStringView text)
+{
+    return ReadInt32Text(TextView<char16_t>(text.utf16(), size_t(text.size())));
+}
+
+std::optional<qint32> ReadInt32(QByteArrayView utf8)
+{
+    return ReadInt32Text(TextView<char>(utf8.data(), size_t(utf8.size())));
 }

@@ -15,6 +15,12 @@ const QString kLostCard = QStringLiteral("Карта утеряна (неисп�
 const QString kCardCode = QStringLiteral(", код карты ");
 const QString kIndent = QStringLiteral("    ");
 
+// A personnel number as the check reads it; its text is made only where it is shown.
+struct TNumberReading {
+    bool Empty = true;
+    std::optional<qint32> Value;  // when the whole text is one 32-bit integer
+};
+
 // The columns the checks read, found by name once per opening instead of on every row. Each reads
 // the data set's current row; a line is made in one piece, the fields written straight into it.
 struct THolderFields {
@@ -26,6 +32,14 @@ struct THolderFields {
     {
     }
 
+    TNumberReading ReadNumber() const
+    {
+        QByteArrayView text;
+        if (Number.ReadingText(text))
+            return {text.isEmpty(), ReadInt32(text)};
+        const QString number = Number.AsString();
+        return {number.isEmpty(), ReadInt32(number)};
+    }
     QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
     // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
     QString CardText() const { return Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)"); }
@@ -117,7 +131,17 @@ int TFSVardo::ChList(const QString& value)
 
 int TFSVardo::FirstOfValue(qint32 value) const
 {
-    return FListTNFirst.value(value, -1);
+    return FListTNFirst.value(value) - 1;
+}
+
+int TFSVardo::FirstOfValueOrNext(qint32 value)
+{
+    // One look-up per row: an absent value reads 0 and is given its place in the same step.
+    int& firstPlusOne = FListTNFirst[value];
+    if (firstPlusOne > 0)
+        return firstPlusOne - 1;
+    firstPlusOne = int(ListTN.size()) + 1;
+    return -1;
 }
 
 void TFSVardo::ClearDiagnosticsLists()
@@ -133,14 +157,6 @@ void TFSVardo::ReserveDiagnosticsLists(int rows)
     ListTN.reserve(rows);
     ListF.reserve(rows);
     FListTNFirst.reserve(rows);
-}
-
-void TFSVardo::AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first)
-{
-    if (first < 0)  // the first index of a value is the one ChList gives
-        FListTNFirst.insert(value, ListTN.size());
-    ListTN.append(number);
-    ListF.append(description);
 }
 
 void TFSVardo::CheckPersonnelNumbers(QStringList& report)
@@ -161,14 +177,14 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     const THolderFields fields(*QAllCli);
     TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
-        const QString number = fields.Number.AsString();
-        if (number.isEmpty()) {
+        const TNumberReading number = fields.ReadNumber();
+        if (number.Empty) {
             const QString surname = fields.FName.AsString();
             if (surname != kFreeCard && surname != kLostCard)
                 report << QStringLiteral("Пустой табельный номер: код карты ") % fields.CardText() %
                               QLatin1String("   ") % fields.FullName();
-        } else if (const std::optional<qint32> value = ReadInt32(number)) {
-            const int first = FirstOfValue(*value);
+        } else if (const std::optional<qint32> value = number.Value) {
+            const int first = FirstOfValueOrNext(*value);
             const bool duplicate = first >= 0;
             // An earlier row wrote the same value already in the same decimal form.
             const QString t = duplicate ? ListTN.at(first) : QString::number(*value);
@@ -179,11 +195,12 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
                 report << kIndent % description;
                 duplicateFound = true;
             }
-            AddIntegerNumber(*value, t, description, first);
+            ListTN.append(t);
+            ListF.append(description);
             lastValue = *value;
             lastWasDuplicate = duplicate;
         } else {
-            ListErr.append(number);
+            ListErr.append(fields.Number.AsString());
         }
         bar.Step();
     }

@@ -112,11 +112,12 @@ private:
     void ClearDiagnosticsLists();
     void ReserveDiagnosticsLists(int rows);  // room for every row of a check, so the lists do not grow step by step
     int FirstOfValue(qint32 value) const;  // what ChList gives for the value's decimal form
-    // first: what FirstOfValue gave for the value
-    void AddIntegerNumber(qint32 value, const QString& number, const QString& description, int first);
+    // What FirstOfValue gives; a value not seen yet is given the index of the next ListTN entry,
+    // which the caller appends at once.
+    int FirstOfValueOrNext(qint32 value);
     void CheckPersonnelNumbers(QStringList& report);
     void CheckCardCodes(QStringList& report);
-    // Each ListTN value with the index of its first entry, so ChList does not scan.
+    // Each ListTN value with the index of its first entry plus one, so ChList does not scan.
     QHash<qint32, int> FListTNFirst;
 
 public:

@@ -149,32 +149,42 @@ TOracleSession::Result TOracleSession::ExecuteStatement(const QString& sql, cons
     return FConnection->Execute(*Translate(sql, binds), binds, fetchRows, outBinds);
 }
 
-TResultRows::TResultRows(std::shared_ptr<const Source> source) : FSource(std::move(source))
+TResultRows::TResultRows(std::shared_ptr<const Source> source)
+    : FSource(std::move(source)), FAsFetched(true), FFetchedCount(FSource->Count())
 {
-    const int count = FSource->Count();
-    FRows.resize(count);
-    for (int row = 0; row < count; ++row)
+}
+
+void TResultRows::ListRows()
+{
+    if (!FAsFetched)
+        return;
+    FRows.resize(FFetchedCount);
+    for (int row = 0; row < FFetchedCount; ++row)
         FRows[row].Fetched = row;
+    FAsFetched = false;
 }
 
 QVariant TResultRows::Value(int row, int column) const
 {
-    const Row& r = FRows.at(row);
-    if (r.Fetched >= 0)
-        return column < FSource->Columns() ? FSource->Value(r.Fetched, column) : QVariant();
-    return r.Values.value(column);
+    Q_ASSERT(row >= 0 && row < size());
+    const int fetched = FetchedRow(row);
+    if (fetched >= 0)
+        return column < FSource->Columns() ? FSource->Value(fetched, column) : QVariant();
+    return FRows.at(row).Values.value(column);
 }
 
 bool TResultRows::IsNull(int row, int column) const
 {
-    const Row& r = FRows.at(row);
-    if (r.Fetched >= 0)
-        return FSource->IsNull(r.Fetched, column);
-    return r.Values.value(column).isNull();
+    Q_ASSERT(row >= 0 && row < size());
+    const int fetched = FetchedRow(row);
+    if (fetched >= 0)
+        return FSource->IsNull(fetched, column);
+    return FRows.at(row).Values.value(column).isNull();
 }
 
 QVector<QVariant>& TResultRows::Values(int row)
 {
+    ListRows();
     Row& r = FRows[row];
     if (r.Fetched >= 0) {
         const int columns = FSource->Columns();
@@ -188,10 +198,12 @@ QVector<QVariant>& TResultRows::Values(int row)
 
 void TResultRows::Append(QVector<QVariant> values)
 {
+    ListRows();
     FRows.push_back(Row{-1, std::move(values)});
 }
 
 void TResultRows::Remove(int row)
 {
+    ListRows();
     FRows.removeAt(row);
 }

@@ -85,15 +85,15 @@ public:
     TResultRows() = default;
     explicit TResultRows(std::shared_ptr<const Source> source);
 
-    int size() const { return int(FRows.size()); }
-    bool isEmpty() const { return FRows.isEmpty(); }
+    int size() const { return FAsFetched ? FFetchedCount : int(FRows.size()); }
+    bool isEmpty() const { return size() == 0; }
     QVariant Value(int row, int column) const;  // a null QVariant past the row's end
     bool IsNull(int row, int column) const;
     // The server's text of a fetched cell; false for NULL and for a cell held as a value.
     bool Text(int row, int column, QByteArrayView& text) const
     {
-        const Row& r = FRows.at(row);
-        return r.Fetched >= 0 && FSource->Text(r.Fetched, column, text);
+        const int fetched = FetchedRow(row);
+        return fetched >= 0 && FSource->Text(fetched, column, text);
     }
     QVector<QVariant>& Values(int row);  // the row's values to change; fetched cells are converted first
     void Append(QVector<QVariant> values);
@@ -104,7 +104,14 @@ private:
         int Fetched = -1;  // the row of the source, while the row holds no values of its own
         QVector<QVariant> Values;
     };
+    // The source's row that a row reads, -1 for a row holding its own values.
+    int FetchedRow(int row) const { return FAsFetched ? row : FRows.at(row).Fetched; }
+    // Rows are listed one by one only once a row is changed, added or removed.
+    void ListRows();
+
     std::shared_ptr<const Source> FSource;
+    bool FAsFetched = false;  // the rows are the source's rows in order, none listed in FRows
+    int FFetchedCount = 0;
     QVector<Row> FRows;
 };
 

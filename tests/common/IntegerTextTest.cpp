@@ -45,9 +45,15 @@ TEST(IntegerText, ReadsThe32BitForms)
         {QStringLiteral("7a"), std::nullopt},
         {QStringLiteral("1.5"), std::nullopt},
         {QStringLiteral("٧"), std::nullopt},  // a digit of another script
+        {QStringLiteral("7٧"), std::nullopt},
+        {QStringLiteral(" 7"), std::nullopt},  // a no-break space is not the blank
+        {QStringLiteral("$ＦＦ"), std::nullopt},  // full-width letters
     };
-    for (const IntegerCase& c : cases)
+    for (const IntegerCase& c : cases) {
         EXPECT_EQ(ReadInt32(c.text), c.value) << '"' << c.text.toStdString() << '"';
+        // The server's UTF-8 text reads the same.
+        EXPECT_EQ(ReadInt32(QByteArrayView(c.text.toUtf8())), c.value) << "UTF-8 \"" << c.text.toStdString() << '"';
+    }
 }
 
 } // namespace
