@@ -1,7 +1,7 @@
 #include "SVardo.h"
 
 #include "ErrList.h"
-#include "IntegerText.h"
+#include "HolderFields.h"
 #include "TypeList.h"
 
 #include <QProgressBar>
@@ -12,52 +12,7 @@ namespace {
 // Card records that hold no person: an empty personnel number is expected on them.
 const QString kFreeCard = QStringLiteral("Свободная карта");
 const QString kLostCard = QStringLiteral("Карта утеряна (неисправна)");
-const QString kCardCode = QStringLiteral(", код карты ");
-const QString kIndent = QStringLiteral("    ");
-
-// A personnel number as the check reads it; its text is made only where it is shown.
-struct TNumberReading {
-    bool Empty = true;
-    std::optional<qint32> Value;  // when the whole text is one 32-bit integer
-};
-
-// The columns the checks read, found by name once per opening instead of on every row. Each reads
-// the data set's current row; a line is made in one piece, the fields written straight into it.
-struct THolderFields {
-    explicit THolderFields(const TOracleDataSet& data)
-        : FName(data.FieldByName(QStringLiteral("F_NAME"))), SName(data.FieldByName(QStringLiteral("S_NAME"))),
-          MName(data.FieldByName(QStringLiteral("M_NAME"))), Depar(data.FieldByName(QStringLiteral("DEPAR"))),
-          Number(data.FieldByName(QStringLiteral("NUMBER_"))), Code(data.FieldByName(QStringLiteral("CODE"))),
-          NumKd(data.FieldByName(QStringLiteral("NUM_KD")))
-    {
-    }
-
-    TNumberReading ReadNumber() const
-    {
-        QByteArrayView text;
-        if (Number.ReadingText(text))
-            return {text.isEmpty(), ReadInt32(text)};
-        const QString number = Number.AsString();
-        return {number.isEmpty(), ReadInt32(number)};
-    }
-    QString FullName() const { return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName; }
-    // "code (NUM_KD hex)"; the card code as text keeps all its decimal digits, also beyond 32 bits.
-    QString CardText() const { return Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)"); }
-    // How a card holder is named under a duplicated personnel number.
-    QString HolderDescription() const
-    {
-        return FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
-            QLatin1Char(')') % kCardCode % Code % QLatin1String(" (") % NumKd % QLatin1String(" hex)");
-    }
-    // A holder under a duplicated card code.
-    QString IndentedWithDepartment() const
-    {
-        return kIndent % FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
-            QLatin1Char(')');
-    }
-
-    TField FName, SName, MName, Depar, Number, Code, NumKd;
-};
+const QLatin1String kIndent("    ");
 
 // A check steps the bar once per row. Qt's bar works out its drawing at every new value, which costs
 // more than the row itself, so the steps reach it in runs that move it by a pixel at most: what is
@@ -166,6 +121,7 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
     QAllCli->SQL[2] = QStringLiteral("order by NUMBER_");
     QAllCli->Open();
     QAllCli->First();
+    ListF.KeepRowsOf(*QAllCli);
     PhaseMaximum([this] { return QAllCli->RecordCount(); });
     ReserveDiagnosticsLists(QAllCli->RecordCount());
 
@@ -188,15 +144,14 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
             const bool duplicate = first >= 0;
             // An earlier row wrote the same value already in the same decimal form.
             const QString t = duplicate ? ListTN.at(first) : QString::number(*value);
-            const QString description = fields.HolderDescription();
             if (duplicate) {
                 if (!(lastWasDuplicate && lastValue == *value))
-                    report << QStringLiteral("Табельный номер: ") % t << kIndent % ListF.at(first);
-                report << kIndent % description;
+                    report << QStringLiteral("Табельный номер: ") % t << ListF.Description(first, kIndent);
+                report << fields.HolderDescription(kIndent);
                 duplicateFound = true;
             }
             ListTN.append(t);
-            ListF.append(description);
+            ListF.append(QAllCli->RecNo());
             lastValue = *value;
             lastWasDuplicate = duplicate;
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HolderFields.h"
 #include "OracleDataSet.h"
 #include "OracleQuery.h"
 #include "OracleSession.h"
@@ -56,7 +57,7 @@ public:
     // Work lists of the diagnostics, never shown.
     QStringList ListTN;
     QStringList ListErr;
-    QStringList ListF;
+    TDescriptionList ListF;
 
     // --- start-up and user types ---
     TOracleDataSet* QUvol;

@@ -259,6 +259,15 @@ void TOracleDataSet::Close()
     FOldValues.clear();
 }
 
+void TOracleDataSet::ShowRowsOf(const TOracleDataSet& other)
+{
+    Close();
+    FData = other.FData;
+    FVisible = other.FVisible;
+    FActive = other.FActive;
+    First();
+}
+
 void TOracleDataSet::First()
 {
     FRecNo = 0;

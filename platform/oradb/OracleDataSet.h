@@ -79,6 +79,9 @@ public:
 
     void Open();   // raises EOracleError
     void Close();
+    // Shows the rows another data set has fetched, as that one shows them, positioned on the first.
+    // They are shared, not copied, and stay here after the other closes. For reading only.
+    void ShowRowsOf(const TOracleDataSet& other);
     bool Active() const { return FActive; }
 
     void First();

@@ -328,6 +328,28 @@ TEST_F(Diagnostics, ErrorInTheCardCodeCheckKeepsTheWorkListsAndShowsNoReport)
     EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("division by zero"))) << Boxes[0].Text.toStdString();
     EXPECT_EQ(W.ListTN, QStringList({"7", "7"}));
     EXPECT_EQ(W.ListErr, QStringList{"12a"});
+    ASSERT_EQ(W.ListF.size(), 2);
+    EXPECT_EQ(W.ListF.at(0), "Буров Иван Петрович (Склад), код карты 6 (6 hex)");
+    EXPECT_EQ(W.ListF.at(1), "Азов Иван Петрович (Склад), код карты 5 (5 hex)");
+}
+
+TEST_F(Diagnostics, DescriptionsStayThoseOfTheRun)
+{
+    Db.Insert({"007", "Азов", 1, "1"});
+    Db.Insert({"x", "Дронов", 5, "5"});
+    Db.Insert({"7", "Громов", 4294967295LL, "FFFFFFFF", 1, "Пётр", "Ильич", "Цех 2  "});
+    Db.Insert({std::nullopt, "Ветров", 3, "3"});
+    W.DiagnosticsReport();
+
+    // The data and the data set change after the run; the list describes the holders as they were.
+    Db.Execute(QStringLiteral("update CLITAB set F_NAME = 'Иной', DEPAR = 'Иной'"));
+    W.QAllCli->Open();
+    W.QAllCli->Close();
+    QStringList descriptions;
+    for (int i = 0; i < W.ListF.size(); ++i)
+        descriptions << W.ListF.at(i);
+    EXPECT_EQ(descriptions, QStringList({"Азов Иван Петрович (Склад), код карты 1 (1 hex)",
+                                         "Громов Пётр Ильич (Цех 2), код карты 4294967295 (FFFFFFFF hex)"}));
 }
 
 }  // namespace
