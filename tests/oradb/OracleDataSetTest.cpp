@@ -257,6 +257,42 @@ TEST_F(OracleDataSetTest, SetRecNoMovesAmongTheVisibleRows)
     }
 }
 
+TEST_F(OracleDataSetTest, RowsShownByAnotherDataSetOutliveItsClosing)
+{
+    for (int n = 1; n <= 4; ++n)
+        Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    TOracleDataSet source;
+    Select(source, QStringLiteral("select N, S from R order by N"));
+    source.SetFilter(QStringLiteral("S=even"));
+    source.SetFiltered(true);
+    TOracleDataSet copy;
+    copy.ShowRowsOf(source);
+
+    const auto rows = [](TOracleDataSet& ds) {
+        QStringList read;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            read << ds.FieldByName(QStringLiteral("N")).AsString() + QLatin1Char(' ') + ds.FieldByName(QStringLiteral("S")).AsString();
+        return read;
+    };
+    const QStringList shown{QStringLiteral("2 even"), QStringLiteral("4 even")};
+    EXPECT_TRUE(copy.Active());
+    EXPECT_EQ(copy.RecNo(), 0);
+    EXPECT_EQ(rows(copy), shown);
+
+    source.Close();
+    Exec(QStringLiteral("update R set S = 'even'"));
+    source.Open();
+    EXPECT_EQ(source.RecordCount(), 4);
+    EXPECT_EQ(rows(copy), shown);
+    copy.SetRecNo(1);
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("N")).AsInteger(), 4);
+
+    source.Close();
+    copy.ShowRowsOf(source);
+    EXPECT_FALSE(copy.Active());
+    EXPECT_TRUE(copy.Eof());
+}
+
 TEST_F(OracleDataSetTest, LocateFindsTheFirstMatch)
 {
     Exec(QStringLiteral("insert into R (N, S, A) values (1, 'Bb', 1.5)"));
