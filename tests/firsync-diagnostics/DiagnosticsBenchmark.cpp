@@ -21,11 +21,14 @@ namespace {
 
 // Card holders 1..count of type 1: personnel numbers repeat every count/2 rows (half of them written
 // with a leading zero, so the integer comparison is exercised), every 50th number is not an integer,
-// every 40th has none, and card codes repeat every count*3/4 rows.
-void LoadCardHolders(DiagnosticsWindow& db, BareConnection& bare, long long count)
+// every 40th has none, and card codes repeat every count*3/4 rows. Loaded through a connection of
+// its own: a server process that has just written the table reads it slower for a while, and
+// neither side measured should carry that.
+void LoadCardHolders(const DiagnosticsWindow& db, long long count)
 {
-    db.ClearCards();
-    db.Execute(QStringLiteral(
+    BareConnection loader(db.VardoDatabase());
+    loader.Exec("delete from CLITAB");
+    const QByteArray insert = QStringLiteral(
                    "insert into CLITAB (N, CODE, NUMBER_, NUM_KD, F_NAME, S_NAME, M_NAME, CLI_KIND, DEPAR) "
                    "select g, mod(g, %1) + 1, "
                    "case when mod(g, 40) = 0 then null "
@@ -37,9 +40,10 @@ void LoadCardHolders(DiagnosticsWindow& db, BareConnection& bare, long long coun
                    "from generate_series(1, %3) g")
                    .arg(count * 3 / 4)
                    .arg(count / 2)
-                   .arg(count));
-    db.Vardo().Commit();
-    bare.Exec("analyze CLITAB");
+                   .arg(count)
+                                   .toUtf8();
+    loader.Exec(insert.constData());
+    loader.Exec("analyze CLITAB");
 }
 
 double ProgramsSeconds(DiagnosticsWindow& db)
@@ -91,13 +95,13 @@ int main(int argc, char** argv)
     DiagnosticsWindow db;
     BareConnection bare(db.VardoDatabase());
     TypeList = QStringLiteral("1,4");
-    LoadCardHolders(db, bare, 20000);  // warms the server's caches and the programs' code paths
+    LoadCardHolders(db, 20000);  // warms the server's caches and the programs' code paths
     ProgramsSeconds(db);
 
     double medianTotal[2][2] = {};  // [size][programs, bare], in µs
     for (int size = 0; size < 2; ++size) {
         const long long count = smaller * (size + 1);
-        LoadCardHolders(db, bare, count);
+        LoadCardHolders(db, count);
         UnitTimes programs, bareLoop;
         for (long long round = 1; round <= rounds; ++round) {
             const double programsSeconds = ProgramsSeconds(db);
