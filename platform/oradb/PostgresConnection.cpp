@@ -320,7 +320,7 @@ public:
         const char* value = PQgetvalue(FAnswer.get(), row, column);
         if (*value == '\0' && PQgetisnull(FAnswer.get(), row, column))
             return false;
-        text = QByteArrayView(value, qsizetype(std::strlen(value)));
+        text = QByteArrayView(value, qsizetype(PQgetlength(FAnswer.get(), row, column)));
         return true;
     }
     QVariant Value(int row, int column) const override { return Cell(FAnswer.get(), row, column, FMetaTypes.at(column)); }
