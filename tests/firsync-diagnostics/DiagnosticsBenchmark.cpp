@@ -93,10 +93,7 @@ int main(int argc, char** argv)
     const long long rounds = RoundsArgument(argc, argv, 2);
 
     DiagnosticsWindow db;
-    BareConnection bare(db.VardoDatabase());
     TypeList = QStringLiteral("1,4");
-    LoadCardHolders(db, 20000);  // warms the server's caches and the programs' code paths
-    ProgramsSeconds(db);
 
     double medianTotal[2][2] = {};  // [size][programs, bare], in µs
     for (int size = 0; size < 2; ++size) {
@@ -104,8 +101,17 @@ int main(int argc, char** argv)
         LoadCardHolders(db, count);
         UnitTimes programs, bareLoop;
         for (long long round = 1; round <= rounds; ++round) {
-            const double programsSeconds = ProgramsSeconds(db);
+            // Each round on new server processes, each warmed by one untimed run: one process can
+            // run the same query markedly slower than another for its whole life on this machine,
+            // which must not weigh on one side for the whole benchmark.
+            db.Vardo().LogOff();
+            db.Vardo().LogOn();
+            ProgramsSeconds(db);
+            BareConnection bare(db.VardoDatabase());
             long long duplicates = 0;
+            BareSeconds(bare, duplicates);
+
+            const double programsSeconds = ProgramsSeconds(db);
             const double bareSeconds = BareSeconds(bare, duplicates);
             programs.Add(programsSeconds, count);
             bareLoop.Add(bareSeconds, count);
