@@ -212,11 +212,12 @@ int main(int argc, char** argv)
     TransferWorld world;
     TypeList = QStringLiteral("1,4");
     Fill(world, holders, events);
-    BareConnection vardo(*world.VardoDb);
-    BareConnection urv(*world.UrvDb);
-    PrepareBareStatements(urv);
-    const TextRows eventRows(vardo.Exec(kEventSelection).get());
-    const TextRows holderRows(vardo.Exec(kHolderSelection).get());
+    const auto fetched = [&world](const char* selection) {
+        BareConnection vardo(*world.VardoDb);
+        return TextRows(vardo.Exec(selection).get());
+    };
+    const TextRows eventRows = fetched(kEventSelection);
+    const TextRows holderRows = fetched(kHolderSelection);
     std::printf("%lld new card holders, %zu log events to copy, %lld rounds\n", holders, eventRows.Cells.size(), rounds);
     std::fflush(stdout);
 
@@ -225,6 +226,15 @@ int main(int argc, char** argv)
     UnitTimes programsStaff, programsEvents, bareStaff, bareEvents;
     std::vector<std::array<std::string, 2>> codes;
     for (long long round = 1; round <= rounds; ++round) {
+        // Each round on new server processes: one process can run markedly slower than another for
+        // its whole life on a shared machine, which must not weigh on one side for the whole run.
+        for (TOracleSession* session : {&world.Vardo(), &world.Urv()}) {
+            session->LogOff();
+            session->LogOn();
+        }
+        BareConnection vardo(*world.VardoDb);
+        BareConnection urv(*world.UrvDb);
+        PrepareBareStatements(urv);
         ResetTimeAccounting(urv);
         clock.Start();
         world.RunTransfer();
