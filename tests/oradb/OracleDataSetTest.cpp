@@ -21,6 +21,12 @@ protected:
         q.SQL = sql.split(QLatin1Char('\n'));
         q.Execute();
     }
+    // Rows 1 to 4, S telling whether N is odd or even.
+    void InsertOddAndEven()
+    {
+        for (int n = 1; n <= 4; ++n)
+            Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    }
     void Select(TOracleDataSet& ds, const QString& sql)
     {
         ds.Session = &Session;
@@ -232,8 +238,7 @@ TEST_F(OracleDataSetTest, FieldsJoinAStringAsAsStringReadsThem)
 
 TEST_F(OracleDataSetTest, SetRecNoMovesAmongTheVisibleRows)
 {
-    for (int n = 1; n <= 4; ++n)
-        Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    InsertOddAndEven();
     TOracleDataSet ds;
     Select(ds, QStringLiteral("select N, S from R order by N"));
     int scrolled = 0;
@@ -259,8 +264,7 @@ TEST_F(OracleDataSetTest, SetRecNoMovesAmongTheVisibleRows)
 
 TEST_F(OracleDataSetTest, RowsShownByAnotherDataSetOutliveItsClosing)
 {
-    for (int n = 1; n <= 4; ++n)
-        Exec(QStringLiteral("insert into R (N, S) values (%1, '%2')").arg(n).arg(n % 2 ? QStringLiteral("odd") : QStringLiteral("even")));
+    InsertOddAndEven();
     TOracleDataSet source;
     Select(source, QStringLiteral("select N, S from R order by N"));
     source.SetFilter(QStringLiteral("S=even"));
