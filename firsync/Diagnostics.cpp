@@ -12,7 +12,6 @@ namespace {
 // Card records that hold no person: an empty personnel number is expected on them.
 const QString kFreeCard = QStringLiteral("Свободная карта");
 const QString kLostCard = QStringLiteral("Карта утеряна (неисправна)");
-const QLatin1String kIndent("    ");
 
 // A check steps the bar once per row. Qt's bar works out its drawing at every new value, which costs
 // more than the row itself, so the steps reach it in runs that move it by a pixel at most: what is
@@ -146,8 +145,8 @@ void TFSVardo::CheckPersonnelNumbers(QStringList& report)
             const QString t = duplicate ? ListTN.at(first) : QString::number(*value);
             if (duplicate) {
                 if (!(lastWasDuplicate && lastValue == *value))
-                    report << QStringLiteral("Табельный номер: ") % t << ListF.Description(first, kIndent);
-                report << fields.HolderDescription(kIndent);
+                    report << QStringLiteral("Табельный номер: ") % t << ListF.Description(first, kReportIndent);
+                report << fields.HolderDescription(kReportIndent);
                 duplicateFound = true;
             }
             ListTN.append(t);

@@ -7,7 +7,6 @@
 namespace {
 
 const QString kCardCode = QStringLiteral(", код карты ");
-const QLatin1String kIndent("    ");
 
 }  // namespace
 
@@ -46,7 +45,7 @@ QString THolderFields::HolderDescription(QLatin1String prefix) const
 
 QString THolderFields::IndentedWithDepartment() const
 {
-    return kIndent % FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
+    return kReportIndent % FName % QLatin1Char(' ') % SName % QLatin1Char(' ') % MName % QLatin1String(" (") % Depar %
         QLatin1Char(')');
 }
 

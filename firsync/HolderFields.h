@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 
+// The holders under a heading of the diagnostics' report are indented by four blanks.
+constexpr QLatin1String kReportIndent("    ");
+
 // A personnel number as the diagnostics read it; its text is made only where it is shown.
 struct TNumberReading {
     bool Empty = true;
