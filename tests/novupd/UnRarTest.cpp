@@ -57,12 +57,16 @@ QStringList Contents(const QString& root)
 }
 
 // Extracts entry after entry until one fails, as the updater does: that one's result, or
-// ERAR_SUCCESS; `extracted` gets the names of the entries written.
+// ERAR_SUCCESS; `extracted` gets the names of the entries written. An archive that does not open
+// fails the test and gives the open's result.
 int ExtractAll(const QString& archiveName, QStringList& extracted)
 {
     unsigned openResult = 0;
     Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
-    EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    if (!archive) {
+        ADD_FAILURE() << "cannot open " << archiveName.toStdString() << ": " << openResult;
+        return int(openResult);
+    }
     RARHeaderData header;
     while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
         const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
@@ -90,7 +94,7 @@ TEST_P(UnRarFixtures, ListsAndExtractsEveryEntryUnderItsStoredPath)
     for (const unsigned mode : {unsigned(RAR_OM_LIST), unsigned(RAR_OM_EXTRACT)}) {
         unsigned openResult = 0;
         Archive archive = Open(RarFixture(fixture.Name), mode, openResult);
-        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS));
+        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS)) << fixture.Name;
         ASSERT_TRUE(archive);
         QStringList names;
         RARHeaderData header;
@@ -296,6 +300,7 @@ TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
     CurrentFolder folder;
     unsigned openResult = 0;
     Archive archive = Open(RarFixture("rar5-single-stored-file.rar"), RAR_OM_LIST, openResult);
+    ASSERT_TRUE(archive);
     RARHeaderData header;
     ASSERT_EQ(RARReadHeader(archive.get(), &header), ERAR_SUCCESS);
     EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
@@ -324,6 +329,7 @@ TEST_F(UnRarEscape, APathWithDotDotIsRefused)
     // The edited archive reads as sound: the entry is there under its new name.
     unsigned openResult = 0;
     Archive listing = Open("escape.rar", RAR_OM_LIST, openResult);
+    ASSERT_TRUE(listing);
     RARHeaderData header;
     ASSERT_EQ(RARReadHeader(listing.get(), &header), ERAR_SUCCESS);
     EXPECT_STREQ(header.FileName, "../hellowo.txt");
