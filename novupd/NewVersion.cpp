@@ -18,6 +18,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 TFNewVersion* FNewVersion = nullptr;
 
 namespace {
@@ -29,9 +34,28 @@ struct ArchiveCloser {
     void operator()(RARArchive* archive) const { RARCloseArchive(archive); }
 };
 
-[[noreturn]] void RaiseFileError(const QFile& file)
+[[noreturn]] void RaiseFileError(const QString& fileName, const QString& error)
 {
-    throw EInOutError(file.fileName() + QStringLiteral(": ") + file.errorString());
+    throw EInOutError(fileName + QStringLiteral(": ") + error);
+}
+
+// Creates the file, or empties the one of that name, for writing without a buffer. A symbolic link
+// standing at the name is replaced by the new file, never written through: an earlier archive, or
+// anyone who may write to the folder, could have pointed it at any file the user may write.
+void CreateForWriting(QFile& file, const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    constexpr int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags | O_TRUNC, 0666);
+    // Made anew after the link is gone; should anything stand there again by then, that fails.
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags | O_EXCL, 0666);
+    if (fd < 0)
+        RaiseFileError(fileName, qt_error_string(errno));
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        RaiseFileError(fileName, file.errorString());
+    }
 }
 
 } // namespace
@@ -157,9 +181,8 @@ bool TFNewVersion::GetInetFile(const QString& address, const QString& fileName)
         return false;
 
     // Unbuffered, so the file holds what has been received at every moment.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        RaiseFileError(file);
+    QFile file;
+    CreateForWriting(file, fileName);
     char block[kBlockSize];
     qint64 count = 0;
     do {
@@ -167,11 +190,11 @@ bool TFNewVersion::GetInetFile(const QString& address, const QString& fileName)
         if (!request->Read(block, kBlockSize, count))
             return false;
         if (file.write(block, count) != count)
-            RaiseFileError(file);
+            RaiseFileError(fileName, file.errorString());
     } while (count > 0);
     file.close();
     if (file.error() != QFileDevice::NoError)
-        RaiseFileError(file);
+        RaiseFileError(fileName, file.errorString());
     return true;
 }
 

@@ -42,6 +42,7 @@ public:
 
     // Saves the body of the address's response into the file: True when the status was 200 or
     // 302 and the whole body is in the file. Raises EInOutError when the file cannot be written.
+    // A symbolic link standing at the file's name is replaced by the file, not written through.
     bool GetInetFile(const QString& address, const QString& fileName);
     // Unpacks the RAR archive below the current folder, reporting each entry by a message box.
     void ExtractArchive(const QString& archiveName);

@@ -7,6 +7,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen
-export TARVEL_SHARED_FIXTURES="${TARVEL_SHARED_FIXTURES:-$top/../shared/fixtures}"
 cd "$top/build"
 "$top/scripts/with-test-postgres.sh" ctest --output-on-failure -j "$(nproc)" "$@"

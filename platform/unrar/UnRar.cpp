@@ -131,8 +131,54 @@ int Finish(archive* disk, int result)
     return Failed(archive_write_finish_entry(disk)) && result == ERAR_SUCCESS ? ERAR_UNKNOWN : result;
 }
 
+// The folder part of a stored path, with its '/' ("" for none).
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// Whether `target`, followed from `folder` (a stored path below the current folder), leads outside
+// the current folder. Its ".." may climb back only over the folders of `folder`, which are real
+// folders where the link stands; one after a name of the target itself counts as leading outside,
+// since that name may be another link and ".." then climbs from wherever that one points.
+bool LeadsOutside(const std::string& folder, const std::string& target)
+{
+    if (!target.empty() && target.front() == '/')
+        return true;
+    int depth = 0;
+    bool named = false;  // the target has gone down by a name of its own
+    const std::string path = folder + target;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name != "..") {
+            ++depth;
+            named = named || end > folder.size();
+        } else if (named || --depth < 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A link must not point outside the current folder, or a later write through it lands there;
+// libarchive's secure flags check where a symbolic link stands, not where it points. A symbolic
+// link's target is followed from the link's own folder, a hard link's from the current folder.
+bool LinkLeadsOutside(archive_entry* entry)
+{
+    const char* path = archive_entry_pathname(entry);
+    const char* symlink = archive_entry_symlink(entry);
+    const char* hardlink = archive_entry_hardlink(entry);
+    return (symlink && LeadsOutside(FolderOf(path ? path : ""), symlink)) || (hardlink && LeadsOutside({}, hardlink));
+}
+
 int ExtractDirectoryOrLink(archive* in, archive* disk, archive_entry* entry)
 {
+    if (LinkLeadsOutside(entry))
+        return ERAR_UNKNOWN;
     // The secure flags make this refuse an entry that would land outside the current folder.
     if (Failed(archive_write_header(disk, entry)))
         return ERAR_UNKNOWN;
@@ -148,11 +194,11 @@ int ExtractFile(archive* in, archive* disk, archive_entry* entry)
 {
     const char* stored = archive_entry_pathname(entry);
     const std::string place = stored ? stored : "";
-    const size_t folderEnd = place.rfind('/') + 1;  // 0 without a folder
-    const std::string name = place.substr(folderEnd);
+    const std::string folder = FolderOf(place);
+    const std::string name = place.substr(folder.size());
     if (name.empty() || name == "." || name == "..")
         return ERAR_UNKNOWN;
-    const std::string part = place.substr(0, folderEnd) + ".unpacking-" + std::to_string(getpid());
+    const std::string part = folder + ".unpacking-" + std::to_string(getpid());
     // An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without
     // them (or with those of a device, a pipe or a socket) the entry would be created empty and
     // its data never read, so a damaged one would pass as extracted.

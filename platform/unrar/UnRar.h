@@ -5,8 +5,9 @@
 // RAR5 archives are read; anything else is "not a RAR archive". Comments are not read.
 //
 // Extraction writes below the current folder under the entry's stored path. An absolute path, a
-// path with "..", and writing through a symbolic link are refused, and such an entry fails like
-// any other entry that cannot be extracted. Every entry that is neither a directory nor a link is
+// path with "..", writing through a symbolic link, and a link (symbolic or hard) whose target is
+// absolute or leads outside the current folder are refused, and such an entry fails like any
+// other entry that cannot be extracted. Every entry that is neither a directory nor a link is
 // a regular file; it takes its place only when all its data were read and checked, so a damaged
 // one leaves what stood there before.
 
@@ -53,8 +54,8 @@ int RARReadHeader(RARHandle archive, RARHeaderData* header);
 
 // RAR_EXTRACT writes the current entry under its stored path below the current folder (an
 // archive opened with RAR_OM_EXTRACT only); RAR_SKIP passes over it. Each entry is processed once.
-// ERAR_SUCCESS, ERAR_BAD_DATA for broken entry data, ERAR_UNKNOWN when the entry cannot be written
-// or would land outside the current folder.
+// ERAR_SUCCESS, ERAR_BAD_DATA for broken entry data, ERAR_UNKNOWN when the entry cannot be written,
+// would land outside the current folder or is a link leading outside it.
 int RARProcessFile(RARHandle archive, int operation);
 
 // Closes the archive and frees the handle. ERAR_SUCCESS.

@@ -2,18 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// The shared RAR archives: TARVEL_SHARED_FIXTURES (set by the test command) or, when the test
-// program is run on its own, the shared folder beside the source tree.
+// The RAR archives the tests read, kept in the project beside these tests. A missing one fails
+// the test that asks for it, naming the file.
 inline QString RarFixture(const QString& name)
 {
-    QString root = qEnvironmentVariable("TARVEL_SHARED_FIXTURES");
-    if (root.isEmpty())
-        root = QStringLiteral(TARVEL_SOURCE_DIR "/../shared/fixtures");
-    return QDir(root).filePath(QStringLiteral("rar/") + name);
+    const QString path = QStringLiteral(TARVEL_RAR_FIXTURES "/") + name;
+    EXPECT_TRUE(QFileInfo::exists(path)) << "missing test archive " << path.toStdString();
+    return path;
 }
 
 // Makes a fresh temporary folder the current folder for the life of the object: the updater

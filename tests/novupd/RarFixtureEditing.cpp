@@ -10,14 +10,25 @@ namespace {
 // ...; the data area (of that size) follows the header.
 constexpr qsizetype kSignatureSize = 8;
 constexpr quint64 kFileHeader = 2;
+constexpr quint64 kHasExtraArea = 1;
+constexpr quint64 kHasDataArea = 2;
 
 // A file header's own fields: file flags, unpacked size, attributes, [modification time, 4 bytes,
 // if file flags & 2], [data CRC32, 4 bytes, if file flags & 4], compression info, host OS, ...
-// For an archive made on Unix the attributes are the file's mode.
+// For an archive made on Unix the attributes are the file's mode. The compression info keeps the
+// method in bits 7 to 9 (0: stored).
+constexpr quint64 kFileIsFolder = 1;
 constexpr quint64 kFileHasTime = 2;
 constexpr quint64 kFileHasCrc = 4;
 constexpr quint64 kHostUnix = 1;
 constexpr quint64 kFileTypeBits = 0170000;
+constexpr quint64 kMethodBits = 7 << 7;
+
+// The extra area after the name holds records: the record's size (of what follows it), its type,
+// its data. A link is a redirection record: link type, flags, target length, target.
+constexpr quint64 kRedirectionRecord = 5;
+constexpr quint64 kUnixSymbolicLink = 1;
+constexpr quint64 kHardLink = 4;
 
 struct Block {
     qsizetype At = 0;       // where its CRC starts
@@ -72,6 +83,16 @@ void WriteNumber(QByteArray& bytes, qsizetype at, qsizetype length, quint64 valu
 {
     for (qsizetype i = 0; i < length; ++i, value >>= 7)
         bytes[at + i] = char((value & 0x7F) | (i + 1 < length ? 0x80 : 0));
+}
+
+QByteArray Number(quint64 value)
+{
+    QByteArray bytes;
+    do {
+        bytes += char((value & 0x7F) | (value > 0x7F ? 0x80 : 0));
+        value >>= 7;
+    } while (value);
+    return bytes;
 }
 
 quint32 Crc32(const char* data, qsizetype size)
@@ -180,4 +201,46 @@ QByteArray DamageRar5EntryData(const QByteArray& archive, int entry)
     const qsizetype middle = entries[entry].DataAt() + entries[entry].DataSize() / 2;
     damaged[middle] = char(~damaged[middle]);
     return damaged;
+}
+
+QByteArray LinkRar5Entry(const QByteArray& archive, int entry, Rar5Link kind, const QByteArray& target)
+{
+    const QList<Block> entries = EntryBlocks(archive);
+    if (entry < 0 || entry >= entries.size() || target.isEmpty() || target.size() > 127)
+        return {};
+    const Block& block = entries[entry];
+    qsizetype p = block.At + 4;
+    quint64 size = 0, type = 0, flags = 0, extra = 0, data = 0;
+    if (!ReadNumber(archive, p, size) || !ReadNumber(archive, p, type) || !ReadNumber(archive, p, flags)
+        || ((flags & kHasExtraArea) && !ReadNumber(archive, p, extra))
+        || ((flags & kHasDataArea) && !ReadNumber(archive, p, data)))
+        return {};
+    quint64 fileFlags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, nameSize = 0;
+    if (!ReadNumber(archive, p, fileFlags) || !ReadNumber(archive, p, unpacked) || !ReadNumber(archive, p, attributes))
+        return {};
+    const QByteArray time = archive.mid(p, fileFlags & kFileHasTime ? 4 : 0);
+    p += time.size() + (fileFlags & kFileHasCrc ? 4 : 0);
+    if (!ReadNumber(archive, p, compression) || !ReadNumber(archive, p, host) || !ReadNumber(archive, p, nameSize))
+        return {};
+    const qsizetype headerEnd = block.At + 4 + block.Covered;
+    if (p + qsizetype(nameSize) + qsizetype(extra) != headerEnd)
+        return {};
+    const QByteArray name = archive.mid(p, qsizetype(nameSize));
+
+    const QByteArray redirection = Number(kind == Rar5Link::Symbolic ? kUnixSymbolicLink : kHardLink) + Number(0)
+        + Number(quint64(target.size())) + target;
+    const QByteArray record = Number(kRedirectionRecord) + redirection;
+    const QByteArray extraArea = archive.mid(headerEnd - qsizetype(extra), qsizetype(extra))
+        + Number(quint64(record.size())) + record;
+    // No data, so neither a data checksum nor a compression method.
+    const QByteArray header = Number(type) + Number(flags | kHasExtraArea | kHasDataArea)
+        + Number(quint64(extraArea.size())) + Number(0) + Number(fileFlags & ~(kFileIsFolder | kFileHasCrc))
+        + Number(0) + Number(attributes) + time + Number(compression & ~kMethodBits) + Number(host)
+        + Number(nameSize) + name + extraArea;
+    const QByteArray covered = Number(quint64(header.size())) + header;
+    QByteArray linked = archive.left(block.At) + QByteArray(4, '\0') + covered + archive.mid(block.At + block.Size);
+    Block link = block;
+    link.Covered = covered.size();
+    FixCrc(linked, link);
+    return linked;
 }

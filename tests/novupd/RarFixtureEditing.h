@@ -23,3 +23,12 @@ QByteArray ClearRar5EntryFileType(const QByteArray& archive, int entry);
 // The middle byte of the packed data of the entry with the given 0-based index is inverted; the
 // headers stay sound.
 QByteArray DamageRar5EntryData(const QByteArray& archive, int entry);
+
+// What a link entry is.
+enum class Rar5Link { Symbolic, Hard };
+
+// The entry with the given 0-based index becomes a link to `target` as the RAR tool stores one: a
+// symbolic link, or a hard link to another entry's path, with no data of its own. Its header is
+// written anew with its size and checksum put right, so the archive still reads as sound. The
+// target is under 128 bytes: libarchive takes its length to fill one byte.
+QByteArray LinkRar5Entry(const QByteArray& archive, int entry, Rar5Link kind, const QByteArray& target);

@@ -57,12 +57,16 @@ QStringList Contents(const QString& root)
 }
 
 // Extracts entry after entry until one fails, as the updater does: that one's result, or
-// ERAR_SUCCESS; `extracted` gets the names of the entries written.
+// ERAR_SUCCESS; `extracted` gets the names of the entries written. An archive that does not open
+// fails the test and gives the open's result.
 int ExtractAll(const QString& archiveName, QStringList& extracted)
 {
     unsigned openResult = 0;
     Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
-    EXPECT_EQ(openResult, unsigned(ERAR_SUCCESS));
+    if (!archive) {
+        ADD_FAILURE() << "cannot open " << archiveName.toStdString() << ": " << openResult;
+        return int(openResult);
+    }
     RARHeaderData header;
     while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
         const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
@@ -90,7 +94,7 @@ TEST_P(UnRarFixtures, ListsAndExtractsEveryEntryUnderItsStoredPath)
     for (const unsigned mode : {unsigned(RAR_OM_LIST), unsigned(RAR_OM_EXTRACT)}) {
         unsigned openResult = 0;
         Archive archive = Open(RarFixture(fixture.Name), mode, openResult);
-        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS));
+        ASSERT_EQ(openResult, unsigned(ERAR_SUCCESS)) << fixture.Name;
         ASSERT_TRUE(archive);
         QStringList names;
         RARHeaderData header;
@@ -296,6 +300,7 @@ TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
     CurrentFolder folder;
     unsigned openResult = 0;
     Archive archive = Open(RarFixture("rar5-single-stored-file.rar"), RAR_OM_LIST, openResult);
+    ASSERT_TRUE(archive);
     RARHeaderData header;
     ASSERT_EQ(RARReadHeader(archive.get(), &header), ERAR_SUCCESS);
     EXPECT_EQ(RARProcessFile(archive.get(), RAR_EXTRACT), ERAR_UNKNOWN);
@@ -324,6 +329,7 @@ TEST_F(UnRarEscape, APathWithDotDotIsRefused)
     // The edited archive reads as sound: the entry is there under its new name.
     unsigned openResult = 0;
     Archive listing = Open("escape.rar", RAR_OM_LIST, openResult);
+    ASSERT_TRUE(listing);
     RARHeaderData header;
     ASSERT_EQ(RARReadHeader(listing.get(), &header), ERAR_SUCCESS);
     EXPECT_STREQ(header.FileName, "../hellowo.txt");
@@ -360,5 +366,76 @@ TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)
     EXPECT_EQ(extracted, (QStringList{"LibarchiveAddingTest.html", "testlink"}));
     EXPECT_EQ(Contents(Outer.FilePath("elsewhere")), QStringList());
 }
+
+// A link entry that points outside the current folder is refused like an entry stored there,
+// since a later write through it would land there; one pointing inside is kept. Each archive is
+// rar5-four-files with its second entry made a link, "<outer>" standing for the folder that holds
+// the current one. A refused link ends the extraction after the first entry.
+struct LinkCase {
+    const char* Name;
+    Rar5Link Kind;
+    QByteArray Target;
+    bool Kept;
+    QStringList Disk;                // what the current folder holds afterwards
+    QByteArray Entry = "test2.bin";  // the link's stored path (as long as "test2.bin")
+    QByteArray FirstTarget = {};     // when set, the first entry is a symbolic link to it
+};
+
+void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.Name; }
+
+class UnRarLinks : public UnRarEscape, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(UnRarLinks, OnlyALinkPointingInsideIsKept)
+{
+    const LinkCase& c = GetParam();
+    const QByteArray outside = "a file the update must not reach";
+    WriteFile(Outer.FilePath("outside.txt"), outside);
+    QByteArray bytes = ReadFile(RarFixture("rar5-four-files.rar"));
+    if (!c.FirstTarget.isEmpty())
+        bytes = LinkRar5Entry(bytes, 0, Rar5Link::Symbolic, c.FirstTarget);
+    if (c.Entry != "test2.bin")
+        bytes = RenameRar5Entry(bytes, "test2.bin", c.Entry);
+    const QByteArray target = QByteArray(c.Target).replace("<outer>", QFile::encodeName(Outer.Path()));
+    bytes = LinkRar5Entry(bytes, 1, c.Kind, target);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString archiveName = Outer.FilePath("links.rar");
+    WriteFile(archiveName, bytes);
+
+    QStringList extracted;
+    const int result = ExtractAll(archiveName, extracted);
+    const QString link = QString::fromLatin1(c.Entry);
+    const QStringList all{"test1.bin", link, "test3.bin", "test4.bin"};
+    EXPECT_EQ(result, c.Kept ? ERAR_SUCCESS : ERAR_UNKNOWN);
+    EXPECT_EQ(extracted, c.Kept ? all : all.mid(0, 1));
+    EXPECT_EQ(Contents(Outer.FilePath("inner")), c.Disk);
+    if (c.Kept) {
+        EXPECT_EQ(ReadFile(link), ReadFile("test1.bin"));
+    }
+    EXPECT_EQ(ReadFile(Outer.FilePath("outside.txt")), outside);
+    EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"inner", "links.rar", "outside.txt"}));
+}
+
+const QStringList kFirstOnly{"test1.bin 4096"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EditedArchives, UnRarLinks,
+    ::testing::Values(
+        LinkCase{"SymbolicAbsolute", Rar5Link::Symbolic, "<outer>/outside.txt", false, kFirstOnly},
+        LinkCase{"SymbolicUp", Rar5Link::Symbolic, "../outside.txt", false, kFirstOnly},
+        LinkCase{"SymbolicUpFromAFolder", Rar5Link::Symbolic, "../../outside.txt", false, kFirstOnly, "d/st2.bin"},
+        // Taken as written, test1.bin/.. is the current folder; but test1.bin is a link to the
+        // current folder, so the path climbs to the one above.
+        LinkCase{"SymbolicUpThroughAnotherLink", Rar5Link::Symbolic, "test1.bin/../outside.txt", false,
+                 {"test1.bin -> inner"}, "test2.bin", "."},
+        LinkCase{"HardAbsolute", Rar5Link::Hard, "<outer>/outside.txt", false, kFirstOnly},
+        LinkCase{"HardUp", Rar5Link::Hard, "../outside.txt", false, kFirstOnly},
+        LinkCase{"SymbolicInside", Rar5Link::Symbolic, "test1.bin", true,
+                 {"test1.bin 4096", "test2.bin -> test1.bin", "test3.bin 4096", "test4.bin 4096"}},
+        LinkCase{"SymbolicUpFromAFolderStayingInside", Rar5Link::Symbolic, "../test1.bin", true,
+                 {"d/", "d/st2.bin -> test1.bin", "test1.bin 4096", "test3.bin 4096", "test4.bin 4096"}, "d/st2.bin"},
+        LinkCase{"HardInside", Rar5Link::Hard, "test1.bin", true,
+                 {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

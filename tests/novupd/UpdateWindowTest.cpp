@@ -396,4 +396,33 @@ TEST_F(WholeUpdate, TheStoredAddressIsDownloadedAndUnpackedEachTimeTheButtonIsPr
     SetStoredAddress(session, QVariant());
 }
 
+// A symbolic link standing at NewExe.zip (left by an earlier archive, or put there by anyone who
+// may write to the folder) is replaced by the download, never written through, whether its target
+// exists or not; and the update's own link to a file outside is not unpacked.
+TEST_F(WholeUpdate, NothingOutsideTheCurrentFolderChangesThroughALink)
+{
+    Start();
+    const QString outside = Outer.FilePath("outside.txt");
+    const QByteArray untouched = "a file the update must not reach";
+    const QByteArray archive =
+        LinkRar5Entry(Fixture("rar5-four-files.rar"), 1, Rar5Link::Symbolic, QFile::encodeName(outside));
+    ASSERT_FALSE(archive.isEmpty());
+    Server.Serve("/upd.rar", Ok({archive}));
+    for (const QString& target : {outside, QStringLiteral("../outside.txt"), Outer.FilePath("planted.txt")}) {
+        SCOPED_TRACE(target.toStdString());
+        EmptyWork();
+        WriteFile(outside, untouched);
+        ASSERT_TRUE(QFile::link(target, "NewExe.zip"));
+        Boxes.clear();
+        Renew(Server.Url("/upd.rar"));
+        EXPECT_EQ(Texts(), (QStringList{kReceived, kExtracted}));
+        EXPECT_FALSE(QFileInfo("NewExe.zip").isSymLink());
+        EXPECT_EQ(ReadFile("NewExe.zip"), archive);
+        EXPECT_EQ(WorkFiles(), (QStringList{"NewExe.zip", "test1.bin"}));
+        EXPECT_EQ(ReadFile(outside), untouched);
+        EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  (QStringList{"outside.txt", "work"}));
+    }
+}
+
 } // namespace
