@@ -17,8 +17,10 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> Headers;  // besides Content-Length and Connection
     QList<QByteArray> Chunks;                      // the body, sent piece by piece
     int PauseMs = 0;                               // pause before each piece after the first
-    qint64 CutAfter = -1;  // close the connection after this many body bytes (the length is still announced)
+    qint64 CutAfter = -1;  // stop after this many body bytes (the length is still announced) and close, unless Hold
     QByteArray Raw;        // when set, sent as it stands instead of a status line, headers and body
+    bool Mute = false;     // read the request and send nothing at all
+    bool Hold = false;     // after what is sent, keep the connection open, silent, until the client closes it
 
     QByteArray Body() const;
 };
@@ -43,7 +45,7 @@ public:
 
 private:
     void Run();
-    void Answer(int connection);
+    bool Answer(int connection);  // true when the connection is to be held open
 
     int FListener = -1;
     quint16 FPort = 0;
