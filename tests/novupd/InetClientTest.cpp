@@ -25,6 +25,13 @@ protected:
         ASSERT_TRUE(Session);
     }
 
+    // Opens the session again with other limits, as the updater gives its own.
+    void UseLimits(const InetLimits& limits)
+    {
+        Session = InetSession::Open(QStringLiteral("novupd"), limits);
+        ASSERT_TRUE(Session);
+    }
+
     // Reads the whole body in blocks of the given size; the sizes of the reads are returned too.
     static bool ReadAll(InetRequest& request, qint64 blockSize, QByteArray& body, QList<qint64>& reads)
     {
@@ -139,15 +146,6 @@ TEST_F(InetClientTest, TheBodyIsNotTakenFasterThanItIsRead)
 using namespace std::chrono_literals;
 
 // Limits short enough for a test; each test keeps the others out of the way of the one it shows.
-InetLimits ShortLimits(std::chrono::milliseconds connect, std::chrono::milliseconds idle, qint64 bodyWithoutLength)
-{
-    InetLimits limits;
-    limits.Connect = connect;
-    limits.Idle = idle;
-    limits.BodyWithoutLength = bodyWithoutLength;
-    return limits;
-}
-
 constexpr std::chrono::milliseconds kIdle = 1000ms;
 // Room for the scheduler of a shared machine on top of a limit.
 constexpr qint64 kSlackMs = 3000;
@@ -161,37 +159,21 @@ struct StallCase {
 
 void PrintTo(const StallCase& c, std::ostream* out) { *out << c.Name; }
 
-HttpResponse Stalling(const QByteArray& body, qint64 sentBeforeSilence)
-{
-    HttpResponse response{200, "OK", {}, {body}, 0, sentBeforeSilence, {}};
-    response.Hold = true;
-    return response;
-}
-
-HttpResponse Mute()
-{
-    HttpResponse response;
-    response.Mute = true;
-    response.Hold = true;
-    return response;
-}
-
 const StallCase kStalls[] = {
-    {"NoStatusLine", Mute(), false, {}},
-    {"SilentAfterTheHeader", Stalling(QByteArray(1000, 'h'), 0), true, {}},
-    {"SilentAfterAHundredBytes", Stalling(QByteArray(1000, 'h'), 100), true, QByteArray(100, 'h')},
+    {"NoStatusLine", NoAnswer(), false, {}},
+    {"SilentAfterTheHeader", SilentAfter(QByteArray(1000, 'h'), 0), true, {}},
+    {"SilentAfterAHundredBytes", SilentAfter(QByteArray(1000, 'h'), 100), true, QByteArray(100, 'h')},
 };
 
 class ServerThatStopsSending : public InetClientTest, public ::testing::WithParamInterface<StallCase> {};
 
 TEST_P(ServerThatStopsSending, FailsOnceNothingCameForTheIdleLimit)
 {
-    const auto session = InetSession::Open(QStringLiteral("novupd"), ShortLimits(30s, kIdle, 1 << 20));
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
     Server.Serve("/stall", GetParam().Response);
     QElapsedTimer clock;
     clock.start();
-    auto request = session->OpenUrl(Server.Url("/stall"));
+    auto request = Session->OpenUrl(Server.Url("/stall"));
     ASSERT_EQ(bool(request), GetParam().Opens);
     if (request) {
         QString status;
@@ -211,12 +193,11 @@ INSTANTIATE_TEST_SUITE_P(Stalls, ServerThatStopsSending, ::testing::ValuesIn(kSt
 
 TEST_F(InetClientTest, PausesShorterThanTheIdleLimitDoNotEndTheTransfer)
 {
-    const auto session = InetSession::Open(QStringLiteral("novupd"), ShortLimits(30s, kIdle, 1 << 20));
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
     // Each pause is within the limit, together they are well beyond it.
     const QList<QByteArray> chunks{QByteArray(600, 'a'), QByteArray(600, 'b'), QByteArray(600, 'c'), QByteArray(600, 'd')};
     Server.Serve("/slow", HttpResponse{200, "OK", {}, chunks, 600, -1, {}});
-    auto request = session->OpenUrl(Server.Url("/slow"));
+    auto request = Session->OpenUrl(Server.Url("/slow"));
     ASSERT_TRUE(request);
     QByteArray body;
     QList<qint64> reads;
@@ -226,27 +207,26 @@ TEST_F(InetClientTest, PausesShorterThanTheIdleLimitDoNotEndTheTransfer)
 
 TEST_F(InetClientTest, TimeTheCallerSpendsBetweenReadsIsNotIdleness)
 {
-    const auto session = InetSession::Open(QStringLiteral("novupd"), ShortLimits(30s, kIdle, 1 << 20));
-    ASSERT_TRUE(session);
-    Server.Serve("/file", HttpResponse{200, "OK", {}, {QByteArray(3000, 'r')}, 0, -1, {}});
-    auto request = session->OpenUrl(Server.Url("/file"));
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    // The server is silent for longer than the limit, but the caller waits for only a part of it.
+    Server.Serve("/file", HttpResponse{200, "OK", {}, {QByteArray(1024, 'r'), QByteArray(2000, 's')}, 1800, -1, {}});
+    auto request = Session->OpenUrl(Server.Url("/file"));
     ASSERT_TRUE(request);
     char block[1024];
     qint64 count = 0;
     ASSERT_TRUE(request->Read(block, sizeof block, count));
-    QThread::msleep(kIdle.count() * 3 / 2);
+    QThread::msleep(1500);
     qint64 total = count;
     while (request->Read(block, sizeof block, count) && count > 0)
         total += count;
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(total, 3000);
+    EXPECT_EQ(total, 3024);
 }
 
 TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
 {
     constexpr qint64 limit = 64 * 1024;
-    const auto session = InetSession::Open(QStringLiteral("novupd"), ShortLimits(30s, 10s, limit));
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, limit}));
     const QByteArray unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
     const struct {
         const char* Name;
@@ -266,7 +246,7 @@ TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Server.Serve("/body", c.Response);
-        auto request = session->OpenUrl(Server.Url("/body"));
+        auto request = Session->OpenUrl(Server.Url("/body"));
         ASSERT_TRUE(request);
         QByteArray body;
         QList<qint64> reads;
@@ -324,11 +304,10 @@ TEST_F(InetClientTest, AConnectionNotMadeInTimeFails)
     const FullListener listener;
     ASSERT_NE(listener.Port(), 0) << "no listener on 127.0.0.1";
     constexpr auto connect = 1000ms;
-    const auto session = InetSession::Open(QStringLiteral("novupd"), ShortLimits(connect, 30s, 1 << 20));
-    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{connect, 30s, 1 << 20}));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(session->OpenUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.Port())));
+    EXPECT_FALSE(Session->OpenUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.Port())));
     EXPECT_GE(clock.elapsed(), connect.count());
     EXPECT_LT(clock.elapsed(), connect.count() + kSlackMs);
 }

@@ -406,11 +406,6 @@ TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
     // The client takes the body in pieces of up to 16 KiB: the archive lies whole within the pieces taken.
     const qint64 limit = archive.size() + 32 * 1024;
 
-    HttpResponse silentAfterTheArchive{200, "OK", {}, {archive + QByteArray(100, 'x')}, 0, archive.size(), {}};
-    silentAfterTheArchive.Hold = true;
-    HttpResponse noAnswer;
-    noAnswer.Mute = true;
-    noAnswer.Hold = true;
     const HttpResponse endless{200, "OK", {}, {}, 0, -1,
                                "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + archive + QByteArray(2 * limit, 'x')};
     const struct {
@@ -419,16 +414,14 @@ TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
         QStringList Files;
         QByteArray Saved;
     } cases[] = {
-        {"silent after the archive", silentAfterTheArchive, {"NewExe.zip"}, archive},
-        {"no answer", noAnswer, {}, {}},
+        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size()), {"NewExe.zip"}, archive},
+        {"no answer", NoAnswer(), {}, {}},
         {"no length, past the limit", endless, {"NewExe.zip"}, archive},
     };
 
     Start();
     ASSERT_FALSE(Window->StartFailed());
-    Window->DownloadLimits.Connect = std::chrono::milliseconds(1000);
-    Window->DownloadLimits.Idle = std::chrono::milliseconds(1000);
-    Window->DownloadLimits.BodyWithoutLength = limit;
+    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), limit};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EmptyWork();

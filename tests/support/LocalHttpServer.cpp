@@ -68,6 +68,21 @@ QByteArray HttpResponse::Body() const
     return body;
 }
 
+HttpResponse SilentAfter(const QByteArray& body, qint64 sent)
+{
+    HttpResponse response{200, "OK", {}, {body}, 0, sent, {}};
+    response.Hold = true;
+    return response;
+}
+
+HttpResponse NoAnswer()
+{
+    HttpResponse response;
+    response.Mute = true;
+    response.Hold = true;
+    return response;
+}
+
 LocalHttpServer::LocalHttpServer()
 {
     FListener = ::socket(AF_INET, SOCK_STREAM, 0);

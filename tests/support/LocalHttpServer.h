@@ -25,6 +25,11 @@ struct HttpResponse {
     QByteArray Body() const;
 };
 
+// A 200 that announces the whole body but sends only its first bytes, then keeps the connection open in silence.
+HttpResponse SilentAfter(const QByteArray& body, qint64 sent);
+// No answer at all: the request is read and the connection kept open in silence.
+HttpResponse NoAnswer();
+
 // A small HTTP/1.1 server on 127.0.0.1 with a free port, answering each request with the response
 // scripted for its path (404 for any other path), one connection at a time, on a thread of its own
 // so that a blocking client on the test's thread can talk to it.
