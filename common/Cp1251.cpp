@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace {
 
 constexpr const char* kCodePage = "windows-1251";
@@ -18,6 +20,22 @@ Converter Cp1251Converter()
     return converter;
 }
 
+// The code point that begins at the position: a surrogate pair is one, a lone surrogate too.
+QStringView CodePointAt(const QString& text, qsizetype i)
+{
+    const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()
+                              && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(text).mid(i, length);
+}
+
+// The code point's byte, or nothing when the code page has no such character.
+std::optional<QByteArray> EncodeCodePoint(QStringView point)
+{
+    QStringEncoder encoder = Cp1251Converter<QStringEncoder>();
+    const QByteArray bytes = encoder(point);
+    return encoder.hasError() ? std::nullopt : std::optional<QByteArray>(bytes);
+}
+
 // The converter substitutes its own control character for what it cannot map; we want "?"
 // instead, so a failed run is redone one code point at a time.
 QByteArray EncodeEachCodePoint(const QString& text)
@@ -25,12 +43,9 @@ QByteArray EncodeEachCodePoint(const QString& text)
     QByteArray result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()
-                                  && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        QStringEncoder encoder = Cp1251Converter<QStringEncoder>();
-        const QByteArray bytes = encoder(QStringView(text).mid(i, length));
-        result += encoder.hasError() ? QByteArray("?") : bytes;
-        i += length;
+        const QStringView point = CodePointAt(text, i);
+        result += EncodeCodePoint(point).value_or(QByteArray("?"));
+        i += point.size();
     }
     return result;
 }
@@ -48,4 +63,15 @@ QString FromCp1251(const QByteArray& bytes)
 {
     QStringDecoder decoder = Cp1251Converter<QStringDecoder>();
     return decoder(bytes);
+}
+
+QString CharacterOutsideCp1251(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QStringView point = CodePointAt(text, i);
+        if (!EncodeCodePoint(point))
+            return point.toString();
+        i += point.size();
+    }
+    return QString();
 }

@@ -8,3 +8,8 @@
 // cannot hold is written as "?"; every byte reads back as a character, so bytes round-trip.
 QByteArray ToCp1251(const QString& text);
 QString FromCp1251(const QByteArray& bytes);
+
+// The first character of the text that the code page cannot hold (a character beyond the basic
+// plane counts as one), or an empty text when it holds them all: such a text would not survive a
+// trip through the settings file.
+QString CharacterOutsideCp1251(const QString& text);

@@ -1,5 +1,6 @@
 #include "CParam.h"
 
+#include "Cp1251.h"
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "SVardo.h"
@@ -39,6 +40,24 @@ QPushButton* NewButton(QWidget* parent, const QString& caption, QStyle::Standard
     return button;
 }
 
+// The settings file holds Windows-1251 text: a character outside it would be stored as "?" and the
+// retry would fail without saying why. Such a value is refused, naming its field and the character
+// (not a character of a hidden field: that would show part of the password), and the field gets
+// the focus for the correction.
+bool RefusedOutsideCp1251(const QLabel& label, QLineEdit& edit)
+{
+    const QString outside = CharacterOutsideCp1251(edit.text());
+    if (outside.isEmpty())
+        return false;
+    const QString character = edit.echoMode() == QLineEdit::Normal ? QStringLiteral(" \"%1\"").arg(outside) : QString();
+    MessageDlg(QStringLiteral("В поле \"%1\" есть символ%2, которого нет в кодировке Windows-1251: "
+                              "такое значение не может быть сохранено. Исправьте его.")
+                   .arg(label.text(), character),
+               mtError, mbOK);
+    edit.setFocus();
+    return true;
+}
+
 } // namespace
 
 TFCParam::TFCParam(QWidget* owner) : QDialog(owner)
@@ -76,9 +95,13 @@ TFCParam::TFCParam(QWidget* owner) : QDialog(owner)
 }
 
 // Written as typed, before the retry reads them back; they stay whether the retry succeeds or not.
-// A failed write leaves the dialog open (the guard shows "Unable to write to ...").
+// A failed write leaves the dialog open (the guard shows "Unable to write to ..."), and so does a
+// value the settings file cannot hold, before anything is written.
 void TFCParam::BBOKClick()
 {
+    if (RefusedOutsideCp1251(*LBD, *EBase) || RefusedOutsideCp1251(*Label3, *EUser)
+        || RefusedOutsideCp1251(*Label4, *EPass))
+        return;
     IniFile->WriteString(FLoginSection, QStringLiteral("Database"), EBase->text());
     IniFile->WriteString(FLoginSection, QStringLiteral("UserName"), EUser->text());
     IniFile->WriteString(FLoginSection, QStringLiteral("Password"), XorEncode(EPass->text()));

@@ -8,7 +8,9 @@ class QLineEdit;
 class QPushButton;
 
 // The connection dialog: asks for the logon of one database after its logon failed at start.
-// "Выполнить" writes the section of the settings file and closes with mrOk; "Выход" gives mrCancel.
+// "Выполнить" writes the section of the settings file and closes with mrOk (a value with a character
+// that the file's code page lacks is refused with a message, and the dialog stays open); "Выход"
+// gives mrCancel.
 class TFCParam : public QDialog {
     Q_OBJECT
 public:

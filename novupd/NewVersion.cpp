@@ -167,7 +167,8 @@ void TFNewVersion::Flash()
 
 bool TFNewVersion::GetInetFile(const QString& address, const QString& fileName)
 {
-    const auto session = InetSession::Open(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const auto session =
+        InetSession::Open(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), DownloadLimits);
     if (!session)
         return false;
     const auto request = session->OpenUrl(address);

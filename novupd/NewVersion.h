@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exception.h"
+#include "InetClient.h"
 
 #include <QWidget>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     QPushButton* BBClose;
     QFrame* Bevel1;
     QLineEdit* DENew;
+
+    // The limits the download keeps: a server that stops sending fails it instead of holding the window.
+    InetLimits DownloadLimits;
 
     void FormCreate();
     void BBRenewClick();

@@ -44,6 +44,9 @@ int Show(const DialogRecord& record)
 
     QMessageBox box(IconOf(record.Kind), record.Caption, record.Text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // Texts come from the databases and the network too: a name such as "<b>...</b>" is shown as
+    // it stands, never read as markup (which could also make the box load an image).
+    box.setTextFormat(Qt::PlainText);
     struct ButtonOf { TMsgDlgBtn Flag; QMessageBox::StandardButton Button; int Result; };
     const ButtonOf buttons[] = {
         {mbYes, QMessageBox::Yes, mrYes},

@@ -1,5 +1,6 @@
 #include "InetClient.h"
 
+#include <QElapsedTimer>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -30,6 +31,9 @@ bool IsBlankLine(const char* data, size_t size)
 // its buffer size; a piece is kept until the reader has taken it, and while it is kept the
 // transfer is paused, so libcurl stops reading from the socket.
 struct InetRequest::Transfer {
+    explicit Transfer(const InetLimits& limits) : Limits(limits) {}
+
+    const InetLimits Limits;
     CURLM* Multi = nullptr;
     CURL* Easy = nullptr;
     bool Attached = false;
@@ -39,6 +43,10 @@ struct InetRequest::Transfer {
     bool HeaderDone = false;
     bool Done = false;
     CURLcode Result = CURLE_OK;
+    // Runs from the last header line or body piece, or from when the caller began to wait: the
+    // transfer moves only while the caller waits, so the time between its reads is not idleness.
+    QElapsedTimer Quiet;
+    qint64 Received = 0;  // body bytes taken
 
     ~Transfer()
     {
@@ -51,6 +59,12 @@ struct InetRequest::Transfer {
     }
 
     qint64 Available() const { return Piece.size() - PieceRead; }
+
+    bool LengthAnnounced() const
+    {
+        curl_off_t length = -1;
+        return curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
+    }
 
     bool Start(const QString& agent, const QString& address)
     {
@@ -65,6 +79,7 @@ struct InetRequest::Transfer {
             && curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
             && curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
             && curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+            && curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS, long(Limits.Connect.count())) == CURLE_OK
             && curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK
             && curl_easy_setopt(Easy, CURLOPT_HEADERDATA, this) == CURLE_OK
             && curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK
@@ -72,12 +87,14 @@ struct InetRequest::Transfer {
         if (!configured || curl_multi_add_handle(Multi, Easy) != CURLM_OK)
             return false;
         Attached = true;
+        Quiet.start();
         while (!HeaderDone && !Done)
             Step();
         return HeaderDone;
     }
 
-    // Lets libcurl do what it can now, and waits for the socket when that gave the reader nothing.
+    // Lets libcurl do what it can now, and waits for the socket when that gave the reader nothing;
+    // a wait that has lasted the idle limit ends the transfer.
     void Step()
     {
         int running = 0;
@@ -89,8 +106,13 @@ struct InetRequest::Transfer {
         while (CURLMsg* message = curl_multi_info_read(Multi, &queued))
             if (message->msg == CURLMSG_DONE)
                 Finish(message->data.result);
-        if (!Done && (!HeaderDone || (Available() == 0 && !Paused)))
-            curl_multi_poll(Multi, nullptr, 0, kPollMilliseconds, nullptr);
+        if (Done || (HeaderDone && (Available() > 0 || Paused)))
+            return;
+        const qint64 idleLeft = Limits.Idle.count() - Quiet.elapsed();
+        if (idleLeft <= 0)
+            Finish(CURLE_OPERATION_TIMEDOUT);
+        else
+            curl_multi_poll(Multi, nullptr, 0, int(std::min<qint64>(kPollMilliseconds, idleLeft)), nullptr);
     }
 
     void Finish(CURLcode result)
@@ -102,6 +124,7 @@ struct InetRequest::Transfer {
     bool Read(char* buffer, qint64 size, qint64& count)
     {
         count = 0;
+        Quiet.start();
         while (count < size) {
             if (Available() > 0) {
                 const qint64 n = std::min(size - count, Available());
@@ -124,6 +147,7 @@ struct InetRequest::Transfer {
     static size_t OnHeader(char* data, size_t, size_t size, void* self)
     {
         auto* t = static_cast<Transfer*>(self);
+        t->Quiet.start();
         long code = 0;
         if (IsBlankLine(data, size) && curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK
             && code >= 200)
@@ -134,10 +158,16 @@ struct InetRequest::Transfer {
     static size_t OnBody(char* data, size_t, size_t size, void* self)
     {
         auto* t = static_cast<Transfer*>(self);
+        t->Quiet.start();
         if (t->Available() > 0) {
             t->Paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        // A body without an announced length ends only when the server closes; past the limit it
+        // is taken for one that never ends. Taking nothing makes libcurl fail the transfer.
+        t->Received += qint64(size);
+        if (t->Received > t->Limits.BodyWithoutLength && !t->LengthAnnounced())
+            return 0;
         t->Piece.resize(qsizetype(size));
         std::memcpy(t->Piece.data(), data, size);
         t->PieceRead = 0;
@@ -145,20 +175,20 @@ struct InetRequest::Transfer {
     }
 };
 
-InetSession::InetSession(const QString& agent) : FAgent(agent) {}
+InetSession::InetSession(const QString& agent, const InetLimits& limits) : FAgent(agent), FLimits(limits) {}
 
 InetSession::~InetSession() = default;
 
-std::unique_ptr<InetSession> InetSession::Open(const QString& agent)
+std::unique_ptr<InetSession> InetSession::Open(const QString& agent, const InetLimits& limits)
 {
     if (!GlobalInit())
         return nullptr;
-    return std::unique_ptr<InetSession>(new InetSession(agent));
+    return std::unique_ptr<InetSession>(new InetSession(agent, limits));
 }
 
 std::unique_ptr<InetRequest> InetSession::OpenUrl(const QString& address) const
 {
-    auto transfer = std::make_unique<InetRequest::Transfer>();
+    auto transfer = std::make_unique<InetRequest::Transfer>(FLimits);
     if (!transfer->Start(FAgent, address))
         return nullptr;
     return std::unique_ptr<InetRequest>(new InetRequest(std::move(transfer)));

@@ -6,28 +6,39 @@
 // one small piece of the body is held in memory, so memory does not grow with the body.
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 class InetRequest;
 
-// The client's session: the agent name every request sends. Proxy settings come from the
-// environment, as libcurl reads them (http_proxy, https_proxy, no_proxy, ...).
+// How long a request may wait and how much it may take, so that a server that stops sending (or
+// never stops) cannot hold the caller for good. Going past a limit fails the request as a broken
+// connection does.
+struct InetLimits {
+    std::chrono::milliseconds Connect{30000};  // to make the connection
+    std::chrono::milliseconds Idle{60000};     // with nothing received while the caller waits
+    qint64 BodyWithoutLength = qint64(2) << 30; // bytes of a body whose length is not announced
+};
+
+// The client's session: the agent name every request sends and the limits every request keeps.
+// Proxy settings come from the environment, as libcurl reads them (http_proxy, https_proxy, no_proxy, ...).
 class InetSession {
 public:
     // nullptr when the client cannot be set up.
-    static std::unique_ptr<InetSession> Open(const QString& agent);
+    static std::unique_ptr<InetSession> Open(const QString& agent, const InetLimits& limits = InetLimits());
     ~InetSession();
     InetSession(const InetSession&) = delete;
     InetSession& operator=(const InetSession&) = delete;
 
     // Sends a GET for the address (http or https only; no extra headers, redirects not followed;
     // https verified against the system's certificates) and returns once the response's header
-    // is in. nullptr when the address cannot be opened or no response header arrives.
+    // is in. nullptr when the address cannot be opened or no response header arrives in time.
     std::unique_ptr<InetRequest> OpenUrl(const QString& address) const;
 
 private:
-    explicit InetSession(const QString& agent);
+    InetSession(const QString& agent, const InetLimits& limits);
     QString FAgent;
+    InetLimits FLimits;
 };
 
 // One request; closing it (destroying it) drops the connection.

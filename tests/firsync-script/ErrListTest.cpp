@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +112,29 @@ TEST_F(ErrListTest, ReportLinesKeepLeadingEmptyLine)
     ShowReport({QString(), QStringLiteral("Заголовок"), QString(), QStringLiteral(";")});
     EXPECT_EQ(FWindow->ShownLines(),
               QStringList({QString(), QStringLiteral("Заголовок"), QString(), QStringLiteral(";")}));
+}
+
+// Report lines carry names from the access-control data: markup in them is shown and saved as it
+// stands, never read as formatting or as an image to load.
+TEST_F(ErrListTest, MarkupInTheReportIsShownAsItStands)
+{
+    const QStringList report{QStringLiteral("0012 <b>Иванов</b> Иван"), QStringLiteral("<img src=\"file:///etc/hostname\">"),
+                             QStringLiteral("<html><h1>&lt;x&gt;</h1></html>")};
+    ShowReport(report);
+    EXPECT_EQ(FWindow->ShownLines(), report);
+    QStringList shown;
+    for (QTextBlock block = FWindow->REList->document()->begin(); block.isValid(); block = block.next()) {
+        QString line;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            EXPECT_FALSE(it.fragment().charFormat().isImageFormat()) << it.fragment().text().toStdString();
+            EXPECT_FALSE(it.fragment().charFormat().isAnchor()) << it.fragment().text().toStdString();
+            line += it.fragment().text();
+        }
+        shown << line;
+    }
+    EXPECT_EQ(shown, report);
+    Save(PathOf(QStringLiteral("markup.txt")));
+    EXPECT_EQ(Contents(PathOf(QStringLiteral("markup.txt"))), ToCp1251(report.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 TEST_F(ErrListTest, SaveProposesFirstLineInProgramFolder)

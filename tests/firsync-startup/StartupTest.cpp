@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,12 @@ LogonValues StoredLogon(const QString& section)
     const QString& missing = StartupTest::kMissing;
     return {ini.ReadString(section, QStringLiteral("Database"), missing), ini.ReadString(section, QStringLiteral("UserName"), missing),
             XorDecode(ini.ReadString(section, QStringLiteral("Password"), QString()))};
+}
+
+QByteArray ReadSettingsFile()
+{
+    QFile file(SettingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct SeenDialog {
@@ -214,6 +221,65 @@ TEST_F(StartupLogonTest, FailedWriteKeepsTheDialogOpen)
     ASSERT_EQ(Boxes.Shown.size(), 1);
     EXPECT_EQ(Boxes.Shown[0].Source, TDialogSource::StandardErrorBox);
     EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("Unable to write to ") + SettingsPath());
+}
+
+// A value with a character that Windows-1251 lacks would be stored changed ("?" in its place):
+// it is refused, naming the field, before anything is written; the dialog stays open and takes
+// the corrected value.
+TEST_F(StartupLogonTest, AValueOutsideWindows1251IsRefusedBeforeAnythingIsWritten)
+{
+    CreateUserTypes({{1, QStringLiteral("Сотрудники")}, {4, QStringLiteral("Уволенные")}});
+    const struct {
+        QLineEdit* TFCParam::*Field;
+        QString Typed;
+        QString Corrected;
+        QString FieldName;
+        QString Character;  // as the box names it: never for the hidden password
+    } cases[] = {
+        {&TFCParam::EPass, QStringLiteral("Pässwort"), Vardo.Password(), QStringLiteral("Пароль"), QString()},
+        {&TFCParam::EUser, QStringLiteral("vardo😀"), Vardo.UserName(), QStringLiteral("Пользователь"), QStringLiteral(" \"😀\"")},
+        {&TFCParam::EBase, Vardo.ConnectString() + QStringLiteral("中"), Vardo.ConnectString(),
+         QStringLiteral("База данных"), QStringLiteral(" \"中\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        RemoveSettings();
+        Boxes.Shown.clear();
+        Prepare(QStringLiteral("LoginV"), Logon::Bad, Vardo);
+        Prepare(QStringLiteral("Login"), Logon::Good, Urv);
+        const QByteArray before = ReadSettingsFile();
+        ASSERT_FALSE(before.isEmpty());
+
+        bool stayedOpen = false;
+        bool fieldHasFocus = false;
+        QByteArray afterRefusal;
+        WhenShown([] { return FCParam; }, [&] {
+            TFCParam& dialog = *FCParam;
+            dialog.EBase->setText(Vardo.ConnectString());
+            dialog.EUser->setText(Vardo.UserName());
+            dialog.EPass->setText(Vardo.Password());
+            (dialog.*c.Field)->setText(c.Typed);
+            dialog.BBOK->click();
+            afterRefusal = ReadSettingsFile();
+            stayedOpen = FCParam && FCParam->isVisible() && (dialog.*c.Field)->text() == c.Typed;
+            fieldHasFocus = dialog.focusWidget() == dialog.*c.Field;
+            // Corrected, the values go through and the retry logs on.
+            (dialog.*c.Field)->setText(c.Corrected);
+            dialog.BBOK->click();
+        });
+        Start();
+
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(fieldHasFocus);
+        EXPECT_EQ(afterRefusal, before);
+        ASSERT_EQ(Boxes.Shown.size(), 1);
+        EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("В поле \"%1\" есть символ%2, которого нет в кодировке "
+                                                      "Windows-1251: такое значение не может быть сохранено. Исправьте его.")
+                                           .arg(c.FieldName, c.Character));
+        EXPECT_EQ(Boxes.Shown[0].Kind, mtError);
+        EXPECT_FALSE(Window->StartFailed());
+        EXPECT_EQ(StoredLogon(QStringLiteral("LoginV")), Good(Vardo));
+    }
 }
 
 TEST_F(StartupTest, FailureAfterBothLogonsStillOpensTheWindow)

@@ -5,6 +5,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
 namespace {
 
 class InetClientTest : public ::testing::Test {
@@ -14,6 +22,13 @@ protected:
         // Only 127.0.0.1 is ever contacted, whatever proxy the environment names.
         qputenv("no_proxy", "*");
         Session = InetSession::Open(QStringLiteral("novupd"));
+        ASSERT_TRUE(Session);
+    }
+
+    // Opens the session again with other limits, as the updater gives its own.
+    void UseLimits(const InetLimits& limits)
+    {
+        Session = InetSession::Open(QStringLiteral("novupd"), limits);
         ASSERT_TRUE(Session);
     }
 
@@ -124,6 +139,177 @@ TEST_F(InetClientTest, TheBodyIsNotTakenFasterThanItIsRead)
     while (request->Read(block, sizeof block, count) && count > 0)
         total += count;
     EXPECT_EQ(total, size);
+}
+
+// ---------------------------------------------------------------- limits
+
+using namespace std::chrono_literals;
+
+// Limits short enough for a test; each test keeps the others out of the way of the one it shows.
+constexpr std::chrono::milliseconds kIdle = 1000ms;
+// Room for the scheduler of a shared machine on top of a limit.
+constexpr qint64 kSlackMs = 3000;
+
+struct StallCase {
+    const char* Name;
+    HttpResponse Response;
+    bool Opens;              // the status line arrives
+    QByteArray HandedOut;    // the body bytes read before the failure
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.Name; }
+
+const StallCase kStalls[] = {
+    {"NoStatusLine", NoAnswer(), false, {}},
+    {"SilentAfterTheHeader", SilentAfter(QByteArray(1000, 'h'), 0), true, {}},
+    {"SilentAfterAHundredBytes", SilentAfter(QByteArray(1000, 'h'), 100), true, QByteArray(100, 'h')},
+};
+
+class ServerThatStopsSending : public InetClientTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(ServerThatStopsSending, FailsOnceNothingCameForTheIdleLimit)
+{
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    Server.Serve("/stall", GetParam().Response);
+    QElapsedTimer clock;
+    clock.start();
+    auto request = Session->OpenUrl(Server.Url("/stall"));
+    ASSERT_EQ(bool(request), GetParam().Opens);
+    if (request) {
+        QString status;
+        ASSERT_TRUE(request->QueryStatusCode(status));
+        EXPECT_EQ(status, "200");
+        QByteArray body;
+        QList<qint64> reads;
+        EXPECT_FALSE(ReadAll(*request, 1024, body, reads));
+        EXPECT_EQ(body, GetParam().HandedOut);
+    }
+    EXPECT_GE(clock.elapsed(), kIdle.count());
+    EXPECT_LT(clock.elapsed(), kIdle.count() + kSlackMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, ServerThatStopsSending, ::testing::ValuesIn(kStalls),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(InetClientTest, PausesShorterThanTheIdleLimitDoNotEndTheTransfer)
+{
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    // Each pause is within the limit, together they are well beyond it.
+    const QList<QByteArray> chunks{QByteArray(600, 'a'), QByteArray(600, 'b'), QByteArray(600, 'c'), QByteArray(600, 'd')};
+    Server.Serve("/slow", HttpResponse{200, "OK", {}, chunks, 600, -1, {}});
+    auto request = Session->OpenUrl(Server.Url("/slow"));
+    ASSERT_TRUE(request);
+    QByteArray body;
+    QList<qint64> reads;
+    EXPECT_TRUE(ReadAll(*request, 1024, body, reads));
+    EXPECT_EQ(body, chunks.join());
+}
+
+TEST_F(InetClientTest, TimeTheCallerSpendsBetweenReadsIsNotIdleness)
+{
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    // The server is silent for longer than the limit, but the caller waits for only a part of it.
+    Server.Serve("/file", HttpResponse{200, "OK", {}, {QByteArray(1024, 'r'), QByteArray(2000, 's')}, 1800, -1, {}});
+    auto request = Session->OpenUrl(Server.Url("/file"));
+    ASSERT_TRUE(request);
+    char block[1024];
+    qint64 count = 0;
+    ASSERT_TRUE(request->Read(block, sizeof block, count));
+    QThread::msleep(1500);
+    qint64 total = count;
+    while (request->Read(block, sizeof block, count) && count > 0)
+        total += count;
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(total, 3024);
+}
+
+TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
+{
+    constexpr qint64 limit = 64 * 1024;
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, limit}));
+    const QByteArray unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* Name;
+        HttpResponse Response;
+        qint64 Size;  // of the body read to its end; -1: the read fails
+    } cases[] = {
+        {"no length, up to the limit", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit, 'u')}, limit},
+        {"no length, one byte more", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit + 1, 'u')}, -1},
+        {"no length, chunked", HttpResponse{200, "OK", {}, {}, 0, -1,
+                                            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                + QByteArray::number(limit + 1, 16) + "\r\n" + QByteArray(limit + 1, 'u')
+                                                + "\r\n0\r\n\r\n"},
+         -1},
+        // An announced length ends the body by itself, whatever its size.
+        {"announced length beyond the limit", HttpResponse{200, "OK", {}, {QByteArray(2 * limit, 'a')}, 0, -1, {}}, 2 * limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.Serve("/body", c.Response);
+        auto request = Session->OpenUrl(Server.Url("/body"));
+        ASSERT_TRUE(request);
+        QByteArray body;
+        QList<qint64> reads;
+        const bool whole = ReadAll(*request, 1024, body, reads);
+        EXPECT_EQ(whole, c.Size >= 0);
+        if (c.Size >= 0)
+            EXPECT_EQ(body.size(), c.Size);
+        else
+            EXPECT_LE(body.size(), limit);
+    }
+}
+
+// A listener whose queue of waiting connections is full: the system answers no further connection
+// request, so a client waits for its connection to be made.
+class FullListener {
+public:
+    FullListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(FListener, 0) != 0
+            || ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        // A queue of length 0 still takes one connection; the next ones only fill the slots the
+        // system keeps beside it.
+        for (int i = 0; i < 4; ++i) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            FClients.push_back(client);
+        }
+        QThread::msleep(100);
+    }
+    ~FullListener()
+    {
+        for (const int client : FClients)
+            ::close(client);
+        if (FListener >= 0)
+            ::close(FListener);
+    }
+    quint16 Port() const { return FPort; }
+
+private:
+    int FListener = -1;
+    quint16 FPort = 0;
+    std::vector<int> FClients;
+};
+
+TEST_F(InetClientTest, AConnectionNotMadeInTimeFails)
+{
+    const FullListener listener;
+    ASSERT_NE(listener.Port(), 0) << "no listener on 127.0.0.1";
+    constexpr auto connect = 1000ms;
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{connect, 30s, 1 << 20}));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Session->OpenUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.Port())));
+    EXPECT_GE(clock.elapsed(), connect.count());
+    EXPECT_LT(clock.elapsed(), connect.count() + kSlackMs);
 }
 
 } // namespace

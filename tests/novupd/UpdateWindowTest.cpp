@@ -4,6 +4,7 @@
 #include "RarFixtureEditing.h"
 #include "Wait.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +423,52 @@ TEST_F(WholeUpdate, NothingOutsideTheCurrentFolderChangesThroughALink)
         EXPECT_EQ(ReadFile(outside), untouched);
         EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                   (QStringList{"outside.txt", "work"}));
+    }
+}
+
+// A server that stops sending, or never stops, fails the download as a broken connection does,
+// even when what came so far is a whole archive: nothing is unpacked and the window is usable again.
+TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
+{
+    const QByteArray archive = Fixture("rar5-dir-entry-and-seven-files.rar");
+    ASSERT_FALSE(archive.isEmpty()) << "cannot read " << RarFixture("rar5-dir-entry-and-seven-files.rar").toStdString();
+    // The client takes the body in pieces of up to 16 KiB: the archive lies whole within the pieces taken.
+    const qint64 limit = archive.size() + 32 * 1024;
+
+    const HttpResponse endless{200, "OK", {}, {}, 0, -1,
+                               "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + archive + QByteArray(2 * limit, 'x')};
+    const struct {
+        const char* Name;
+        HttpResponse Response;
+        QStringList Files;
+        QByteArray Saved;
+    } cases[] = {
+        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size()), {"NewExe.zip"}, archive},
+        {"no answer", NoAnswer(), {}, {}},
+        {"no length, past the limit", endless, {"NewExe.zip"}, archive},
+    };
+
+    Start();
+    ASSERT_FALSE(Window->StartFailed());
+    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), limit};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EmptyWork();
+        Boxes.clear();
+        Server.Serve("/updates/NewExe.rar", c.Response);
+        QElapsedTimer clock;
+        clock.start();
+        Renew(Server.Url("/updates/NewExe.rar"));
+        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(Texts(), QStringList{kFailed});
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Record.Kind, mtError);
+        EXPECT_TRUE(Boxes[0].WaitWindowUp);
+        EXPECT_EQ(WorkFiles(), c.Files);
+        EXPECT_TRUE(ReadFile("NewExe.zip").startsWith(c.Saved));
+        EXPECT_LE(QFileInfo(WorkPath("NewExe.zip")).size(), limit);
+        EXPECT_EQ(FWait, nullptr);
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
     }
 }
 

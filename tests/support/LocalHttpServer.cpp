@@ -41,6 +41,17 @@ QByteArray ReadHead(int socket)
     return head;
 }
 
+// Waits, reading and dropping whatever comes, until the client closes the connection or the server stops.
+void WaitForClose(int socket, const std::atomic<bool>& stop)
+{
+    char buffer[1024];
+    while (!stop) {
+        pollfd client{socket, POLLIN, 0};
+        if (::poll(&client, 1, 50) > 0 && ::recv(socket, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
 QByteArray PathOf(const QByteArray& head)
 {
     const QList<QByteArray> parts = head.left(head.indexOf("\r\n")).split(' ');
@@ -55,6 +66,21 @@ QByteArray HttpResponse::Body() const
     for (const QByteArray& chunk : Chunks)
         body += chunk;
     return body;
+}
+
+HttpResponse SilentAfter(const QByteArray& body, qint64 sent)
+{
+    HttpResponse response{200, "OK", {}, {body}, 0, sent, {}};
+    response.Hold = true;
+    return response;
+}
+
+HttpResponse NoAnswer()
+{
+    HttpResponse response;
+    response.Mute = true;
+    response.Hold = true;
+    return response;
 }
 
 LocalHttpServer::LocalHttpServer()
@@ -110,12 +136,14 @@ void LocalHttpServer::Run()
         const timeval limit{10, 0};
         ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        Answer(connection);
+        const bool hold = Answer(connection);
+        if (hold)
+            WaitForClose(connection, FStop);
         ::close(connection);
     }
 }
 
-void LocalHttpServer::Answer(int connection)
+bool LocalHttpServer::Answer(int connection)
 {
     const QByteArray head = ReadHead(connection);
     HttpResponse response;
@@ -128,16 +156,18 @@ void LocalHttpServer::Answer(int connection)
         else
             response = HttpResponse{404, "Not Found", {}, {"no such path"}, 0, -1, {}};
     }
+    if (response.Mute)
+        return response.Hold;
     if (!response.Raw.isEmpty()) {
         SendAll(connection, response.Raw.constData(), response.Raw.size());
-        return;
+        return response.Hold;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.Status) + ' ' + response.Reason + "\r\n";
     for (const auto& header : response.Headers)
         out += header.first + ": " + header.second + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.Body().size()) + "\r\nConnection: close\r\n\r\n";
     if (!SendAll(connection, out.constData(), out.size()))
-        return;
+        return false;
     qint64 budget = response.CutAfter < 0 ? response.Body().size() : response.CutAfter;
     for (int i = 0; i < response.Chunks.size() && budget > 0; ++i) {
         if (i > 0 && response.PauseMs > 0)
@@ -146,9 +176,10 @@ void LocalHttpServer::Answer(int connection)
         for (qint64 at = 0, size = std::min<qint64>(budget, chunk.size()); at < size; at += kSendPiece) {
             const qint64 piece = std::min(kSendPiece, size - at);
             if (!SendAll(connection, chunk.constData() + at, piece))
-                return;
+                return false;
             FBodyBytesSent += piece;
             budget -= piece;
         }
     }
+    return response.Hold;
 }
