@@ -71,6 +71,17 @@ QString FailureText(const PGresult* result, PGconn* connection)
     return text.isEmpty() ? ConnectionText(connection) : text;
 }
 
+// The server's refusal to run a kept statement whose result columns changed since it was prepared
+// ("cached plan must not change result type"). Told by the code and by where the server raised it,
+// which hold in every language of its messages; a function that raises the same code and text is
+// not taken for it.
+bool StalePlan(const PGresult* result)
+{
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* origin = PQresultErrorField(result, PG_DIAG_SOURCE_FUNCTION);
+    return state && origin && std::strcmp(state, "0A000") == 0 && std::strcmp(origin, "RevalidateCachedQuery") == 0;
+}
+
 // --- connect string ---
 
 struct PostgresTarget {
@@ -443,41 +454,51 @@ public:
         if (FPrepared.size() >= MostPrepared)
             ForgetPrepared();
 
-        enum { Alone, Opening, Nested } frame = FOpen ? Nested : statement.ChangesData ? Opening : Alone;
-        Pipeline pipeline(FConnection);
-        Step opening;
-        Step release;
-        if (frame == Opening)
-            opening = Send(pipeline, OpenTransaction, none);
-        else if (frame == Nested)
-            opening = Send(pipeline, StatementSavepoint, none);
-        const Step run = Send(pipeline, text.Text, parameters);
-        if (frame == Nested)
-            release = Send(pipeline, ReleaseSavepoint, none);
-        pipeline.Finish();
-
-        KeepPrepared(pipeline, opening);
-        KeepPrepared(pipeline, run);
-        KeepPrepared(pipeline, release);
-        NoteBroken();
-        const int openingFailed = FailedCommand(pipeline, opening);
-        if (openingFailed >= 0)
-            throw EOracleError(FailedOpening(pipeline.Failure(openingFailed)));
-        int failed = FailedCommand(pipeline, run);
-        if (failed < 0)
-            failed = FailedCommand(pipeline, release);
-        if (failed >= 0) {
-            const QString failure = pipeline.Failure(failed);
+        // A kept statement whose table another session has changed since is refused by the server;
+        // undone as any failed statement, it is prepared anew and runs once more.
+        for (bool again = false;; again = true) {
+            enum { Alone, Opening, Nested } frame = FOpen ? Nested : statement.ChangesData ? Opening : Alone;
+            Pipeline pipeline(FConnection);
+            Step opening;
+            Step release;
             if (frame == Opening)
-                LoseTransaction();  // the first change failed: there is nothing else to keep
-            else if (frame == Nested && FailedCommand(pipeline, release) >= 0)
-                UndoStatement();  // an empty statement fails without the server's refusal: its release went through
-            throw EOracleError(failure);
+                opening = Send(pipeline, OpenTransaction, none);
+            else if (frame == Nested)
+                opening = Send(pipeline, StatementSavepoint, none);
+            const Step run = Send(pipeline, text.Text, parameters);
+            if (frame == Nested)
+                release = Send(pipeline, ReleaseSavepoint, none);
+            pipeline.Finish();
+
+            KeepPrepared(pipeline, opening);
+            KeepPrepared(pipeline, run);
+            KeepPrepared(pipeline, release);
+            NoteBroken();
+            const int openingFailed = FailedCommand(pipeline, opening);
+            if (openingFailed >= 0)
+                throw EOracleError(FailedOpening(pipeline.Failure(openingFailed)));
+            int failed = FailedCommand(pipeline, run);
+            if (failed < 0)
+                failed = FailedCommand(pipeline, release);
+            if (failed >= 0) {
+                const QString failure = pipeline.Failure(failed);
+                if (frame == Opening)
+                    LoseTransaction();  // the first change failed: there is nothing else to keep
+                else if (frame == Nested && FailedCommand(pipeline, release) >= 0)
+                    UndoStatement();  // an empty statement fails without the server's refusal: its release went through
+                // Once the work before it is lost, the statement must not run on its own.
+                const bool undone = FBroken.isEmpty() && (frame != Nested || FOpen);
+                if (!again && failed == run.Run && undone && StalePlan(pipeline.Answer(failed))) {
+                    ForgetPrepared(run);
+                    continue;
+                }
+                throw EOracleError(failure);
+            }
+            if (frame == Opening)
+                FOpen = true;
+            FChanged = FChanged || statement.ChangesData;
+            return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
         }
-        if (frame == Opening)
-            FOpen = true;
-        FChanged = FChanged || statement.ChangesData;
-        return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
     }
 
     void Commit() override
@@ -660,10 +681,17 @@ private:
         return result ? Fetch(std::move(result), fetchRows) : TOracleSession::Result();
     }
 
+
     void ForgetPrepared()
     {
         FPrepared.clear();
         Run("deallocate all");
+    }
+
+    void ForgetPrepared(const Step& step)
+    {
+        FPrepared.remove(step.Text);
+        Run(QByteArray("deallocate " + step.Name).constData());
     }
 
     PGconn* FConnection;
