@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QUrl>
 #include <QUrlQuery>
 #include <libpq-fe.h>
@@ -84,11 +85,31 @@ bool StalePlan(const PGresult* result)
 
 // --- connect string ---
 
+// libpq's parameters that the connect string may give, and what they are when it does not. The
+// keepalives and the user timeout end a statement within about a minute when the network drops
+// without a word (a VPN or a cable), instead of after the system's quarter of an hour or more.
+const std::pair<const char*, const char*> TunedParameters[] = {
+    {"connect_timeout", "15"},
+    {"keepalives", "1"},
+    {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "60000"},
+};
+
+// The session settings that the readers and writers here depend on, given at connect so that no
+// default of the role or of the database changes them: dates and times in ISO form, intervals in
+// the server's own form, floats to their last digit, a backslash in a literal an ordinary
+// character as on the Oracle server. They follow the options the user gave, and so win.
+const char* const SessionSettings =
+    "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 -c standard_conforming_strings=on";
+
 struct PostgresTarget {
     QString Host;
     int Port = -1;
     QString Database;
-    QString ConnectTimeout = QStringLiteral("15");
+    QString Options;  // the server options the connect string gives; null when it gives none
+    QMap<QString, QString> Tuned;  // each of TunedParameters, as given or by default
 };
 
 int ParsePort(const QString& text)
@@ -113,6 +134,8 @@ PostgresTarget ParsePostgresConnectString(const QString& connect)
     const int slash = rest.indexOf(QLatin1Char('/'));
     QString authority = slash >= 0 ? rest.left(slash) : rest;
     PostgresTarget target;
+    for (const auto& [key, value] : TunedParameters)
+        target.Tuned.insert(QString::fromLatin1(key), QString::fromLatin1(value));
     target.Database = QUrl::fromPercentEncoding(slash >= 0 ? rest.mid(slash + 1).toUtf8() : QByteArray());
     const int at = authority.lastIndexOf(QLatin1Char('@'));
     if (at >= 0)
@@ -131,8 +154,10 @@ PostgresTarget ParsePostgresConnectString(const QString& connect)
             target.Port = ParsePort(item.second);
         else if (item.first == QLatin1String("dbname"))
             target.Database = item.second;
-        else if (item.first == QLatin1String("connect_timeout"))
-            target.ConnectTimeout = item.second;
+        else if (item.first == QLatin1String("options"))
+            target.Options = item.second;
+        else if (target.Tuned.contains(item.first))
+            target.Tuned[item.first] = item.second;
     }
     if (target.Database.isEmpty())
         throw EOracleError(QStringLiteral("The connect string \"%1\" names no database").arg(connect));
@@ -681,7 +706,6 @@ private:
         return result ? Fetch(std::move(result), fetchRows) : TOracleSession::Result();
     }
 
-
     void ForgetPrepared()
     {
         FPrepared.clear();
@@ -713,29 +737,27 @@ bool IsPostgresConnectString(const QString& connect)
 std::unique_ptr<TOracleSession::Connection> ConnectPostgres(const QString& connect, const QString& user, const QString& password)
 {
     const PostgresTarget target = ParsePostgresConnectString(connect);
-    const QByteArray host = target.Host.toUtf8();
-    const QByteArray port = target.Port > 0 ? QByteArray::number(target.Port) : QByteArray();
-    const QByteArray database = target.Database.toUtf8();
-    const QByteArray userName = user.toUtf8();
-    const QByteArray secret = password.toUtf8();
-    const QByteArray timeout = target.ConnectTimeout.toUtf8();
+    // Options given in the connect string replace those of the environment, as libpq has it.
+    const QString givenOptions = target.Options.isNull() ? qEnvironmentVariable("PGOPTIONS") : target.Options;
+    QList<std::pair<QByteArray, QByteArray>> parameters{
+        {"host", target.Host.toUtf8()},
+        {"port", target.Port > 0 ? QByteArray::number(target.Port) : QByteArray()},
+        {"dbname", target.Database.toUtf8()},
+        {"user", user.toUtf8()},
+        {"password", password.toUtf8()},
+        {"client_encoding", "UTF8"},  // the server converts from the database's Windows-1251
+        {"options", (givenOptions + QLatin1Char(' ') + QLatin1String(SessionSettings)).trimmed().toUtf8()},
+    };
+    for (auto tuned = target.Tuned.cbegin(); tuned != target.Tuned.cend(); ++tuned)
+        parameters.append({tuned.key().toUtf8(), tuned.value().toUtf8()});
     std::vector<const char*> keys;
     std::vector<const char*> values;
-    const auto add = [&](const char* key, const QByteArray& value) {
+    for (const auto& [key, value] : parameters) {
         if (value.isEmpty())
-            return;
-        keys.push_back(key);
+            continue;
+        keys.push_back(key.constData());
         values.push_back(value.constData());
-    };
-    add("host", host);
-    add("port", port);
-    add("dbname", database);
-    add("user", userName);
-    add("password", secret);
-    add("connect_timeout", timeout);
-    // The server converts from the database's Windows-1251.
-    const QByteArray encoding("UTF8");
-    add("client_encoding", encoding);
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* connection = PQconnectdbParams(keys.data(), values.data(), 0);
