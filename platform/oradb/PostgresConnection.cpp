@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QUrl>
 #include <QUrlQuery>
 #include <libpq-fe.h>
@@ -71,13 +72,44 @@ QString FailureText(const PGresult* result, PGconn* connection)
     return text.isEmpty() ? ConnectionText(connection) : text;
 }
 
+// The server's refusal to run a kept statement whose result columns changed since it was prepared
+// ("cached plan must not change result type"). Told by the code and by where the server raised it,
+// which hold in every language of its messages; a function that raises the same code and text is
+// not taken for it.
+bool StalePlan(const PGresult* result)
+{
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* origin = PQresultErrorField(result, PG_DIAG_SOURCE_FUNCTION);
+    return state && origin && std::strcmp(state, "0A000") == 0 && std::strcmp(origin, "RevalidateCachedQuery") == 0;
+}
+
 // --- connect string ---
+
+// libpq's parameters that the connect string may give, and what they are when it does not. The
+// keepalives and the user timeout end a statement within about a minute when the network drops
+// without a word (a VPN or a cable), instead of after the system's quarter of an hour or more.
+const std::pair<const char*, const char*> TunedParameters[] = {
+    {"connect_timeout", "15"},
+    {"keepalives", "1"},
+    {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "60000"},
+};
+
+// The session settings that the readers and writers here depend on, given at connect so that no
+// default of the role or of the database changes them: dates and times in ISO form, intervals in
+// the server's own form, floats to their last digit, a backslash in a literal an ordinary
+// character as on the Oracle server. They follow the options the user gave, and so win.
+const char* const SessionSettings =
+    "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 -c standard_conforming_strings=on";
 
 struct PostgresTarget {
     QString Host;
     int Port = -1;
     QString Database;
-    QString ConnectTimeout = QStringLiteral("15");
+    QString Options;  // the server options the connect string gives; null when it gives none
+    QMap<QString, QString> Tuned;  // each of TunedParameters, as given or by default
 };
 
 int ParsePort(const QString& text)
@@ -102,6 +134,8 @@ PostgresTarget ParsePostgresConnectString(const QString& connect)
     const int slash = rest.indexOf(QLatin1Char('/'));
     QString authority = slash >= 0 ? rest.left(slash) : rest;
     PostgresTarget target;
+    for (const auto& [key, value] : TunedParameters)
+        target.Tuned.insert(QString::fromLatin1(key), QString::fromLatin1(value));
     target.Database = QUrl::fromPercentEncoding(slash >= 0 ? rest.mid(slash + 1).toUtf8() : QByteArray());
     const int at = authority.lastIndexOf(QLatin1Char('@'));
     if (at >= 0)
@@ -120,8 +154,10 @@ PostgresTarget ParsePostgresConnectString(const QString& connect)
             target.Port = ParsePort(item.second);
         else if (item.first == QLatin1String("dbname"))
             target.Database = item.second;
-        else if (item.first == QLatin1String("connect_timeout"))
-            target.ConnectTimeout = item.second;
+        else if (item.first == QLatin1String("options"))
+            target.Options = item.second;
+        else if (target.Tuned.contains(item.first))
+            target.Tuned[item.first] = item.second;
     }
     if (target.Database.isEmpty())
         throw EOracleError(QStringLiteral("The connect string \"%1\" names no database").arg(connect));
@@ -443,41 +479,51 @@ public:
         if (FPrepared.size() >= MostPrepared)
             ForgetPrepared();
 
-        enum { Alone, Opening, Nested } frame = FOpen ? Nested : statement.ChangesData ? Opening : Alone;
-        Pipeline pipeline(FConnection);
-        Step opening;
-        Step release;
-        if (frame == Opening)
-            opening = Send(pipeline, OpenTransaction, none);
-        else if (frame == Nested)
-            opening = Send(pipeline, StatementSavepoint, none);
-        const Step run = Send(pipeline, text.Text, parameters);
-        if (frame == Nested)
-            release = Send(pipeline, ReleaseSavepoint, none);
-        pipeline.Finish();
-
-        KeepPrepared(pipeline, opening);
-        KeepPrepared(pipeline, run);
-        KeepPrepared(pipeline, release);
-        NoteBroken();
-        const int openingFailed = FailedCommand(pipeline, opening);
-        if (openingFailed >= 0)
-            throw EOracleError(FailedOpening(pipeline.Failure(openingFailed)));
-        int failed = FailedCommand(pipeline, run);
-        if (failed < 0)
-            failed = FailedCommand(pipeline, release);
-        if (failed >= 0) {
-            const QString failure = pipeline.Failure(failed);
+        // A kept statement whose table another session has changed since is refused by the server;
+        // undone as any failed statement, it is prepared anew and runs once more.
+        for (bool again = false;; again = true) {
+            enum { Alone, Opening, Nested } frame = FOpen ? Nested : statement.ChangesData ? Opening : Alone;
+            Pipeline pipeline(FConnection);
+            Step opening;
+            Step release;
             if (frame == Opening)
-                LoseTransaction();  // the first change failed: there is nothing else to keep
-            else if (frame == Nested && FailedCommand(pipeline, release) >= 0)
-                UndoStatement();  // an empty statement fails without the server's refusal: its release went through
-            throw EOracleError(failure);
+                opening = Send(pipeline, OpenTransaction, none);
+            else if (frame == Nested)
+                opening = Send(pipeline, StatementSavepoint, none);
+            const Step run = Send(pipeline, text.Text, parameters);
+            if (frame == Nested)
+                release = Send(pipeline, ReleaseSavepoint, none);
+            pipeline.Finish();
+
+            KeepPrepared(pipeline, opening);
+            KeepPrepared(pipeline, run);
+            KeepPrepared(pipeline, release);
+            NoteBroken();
+            const int openingFailed = FailedCommand(pipeline, opening);
+            if (openingFailed >= 0)
+                throw EOracleError(FailedOpening(pipeline.Failure(openingFailed)));
+            int failed = FailedCommand(pipeline, run);
+            if (failed < 0)
+                failed = FailedCommand(pipeline, release);
+            if (failed >= 0) {
+                const QString failure = pipeline.Failure(failed);
+                if (frame == Opening)
+                    LoseTransaction();  // the first change failed: there is nothing else to keep
+                else if (frame == Nested && FailedCommand(pipeline, release) >= 0)
+                    UndoStatement();  // an empty statement fails without the server's refusal: its release went through
+                // Once the work before it is lost, the statement must not run on its own.
+                const bool undone = FBroken.isEmpty() && (frame != Nested || FOpen);
+                if (!again && failed == run.Run && undone && StalePlan(pipeline.Answer(failed))) {
+                    ForgetPrepared(run);
+                    continue;
+                }
+                throw EOracleError(failure);
+            }
+            if (frame == Opening)
+                FOpen = true;
+            FChanged = FChanged || statement.ChangesData;
+            return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
         }
-        if (frame == Opening)
-            FOpen = true;
-        FChanged = FChanged || statement.ChangesData;
-        return Fetch(pipeline.TakeAnswer(run.Run), fetchRows);
     }
 
     void Commit() override
@@ -666,6 +712,12 @@ private:
         Run("deallocate all");
     }
 
+    void ForgetPrepared(const Step& step)
+    {
+        FPrepared.remove(step.Text);
+        Run(QByteArray("deallocate " + step.Name).constData());
+    }
+
     PGconn* FConnection;
     bool FOpen = false;     // a transaction is open on the server
     bool FChanged = false;  // what InTransaction tells: data changed or a read-write transaction set
@@ -685,29 +737,27 @@ bool IsPostgresConnectString(const QString& connect)
 std::unique_ptr<TOracleSession::Connection> ConnectPostgres(const QString& connect, const QString& user, const QString& password)
 {
     const PostgresTarget target = ParsePostgresConnectString(connect);
-    const QByteArray host = target.Host.toUtf8();
-    const QByteArray port = target.Port > 0 ? QByteArray::number(target.Port) : QByteArray();
-    const QByteArray database = target.Database.toUtf8();
-    const QByteArray userName = user.toUtf8();
-    const QByteArray secret = password.toUtf8();
-    const QByteArray timeout = target.ConnectTimeout.toUtf8();
+    // Options given in the connect string replace those of the environment, as libpq has it.
+    const QString givenOptions = target.Options.isNull() ? qEnvironmentVariable("PGOPTIONS") : target.Options;
+    QList<std::pair<QByteArray, QByteArray>> parameters{
+        {"host", target.Host.toUtf8()},
+        {"port", target.Port > 0 ? QByteArray::number(target.Port) : QByteArray()},
+        {"dbname", target.Database.toUtf8()},
+        {"user", user.toUtf8()},
+        {"password", password.toUtf8()},
+        {"client_encoding", "UTF8"},  // the server converts from the database's Windows-1251
+        {"options", (givenOptions + QLatin1Char(' ') + QLatin1String(SessionSettings)).trimmed().toUtf8()},
+    };
+    for (auto tuned = target.Tuned.cbegin(); tuned != target.Tuned.cend(); ++tuned)
+        parameters.append({tuned.key().toUtf8(), tuned.value().toUtf8()});
     std::vector<const char*> keys;
     std::vector<const char*> values;
-    const auto add = [&](const char* key, const QByteArray& value) {
+    for (const auto& [key, value] : parameters) {
         if (value.isEmpty())
-            return;
-        keys.push_back(key);
+            continue;
+        keys.push_back(key.constData());
         values.push_back(value.constData());
-    };
-    add("host", host);
-    add("port", port);
-    add("dbname", database);
-    add("user", userName);
-    add("password", secret);
-    add("connect_timeout", timeout);
-    // The server converts from the database's Windows-1251.
-    const QByteArray encoding("UTF8");
-    add("client_encoding", encoding);
+    }
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* connection = PQconnectdbParams(keys.data(), values.data(), 0);
