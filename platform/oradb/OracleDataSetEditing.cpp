@@ -144,7 +144,7 @@ void TOracleDataSet::SetFieldValue(const QString& field, const QVariant& value)
     const int column = ColumnIndex(field);
     if (column < 0)
         throw EOracleError(QStringLiteral("Field '%1' not found").arg(field));
-    CurrentRow()[column] = value;
+    CurrentRow()[column] = EditedValue(column, value);
 }
 
 void TOracleDataSet::Post()
