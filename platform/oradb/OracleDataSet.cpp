@@ -149,7 +149,8 @@ QString NotADate(const QVariant& value, const QString& field)
 // The Oracle client's overflow, rather than a number that silently lost its high digits.
 [[noreturn]] void OutOfRange(const TField& field, const char* range)
 {
-    throw EOracleError(QStringLiteral("Field %1: value %2 is out of the %3 range").arg(field.FieldName(), field.AsString(), QLatin1String(range)));
+    throw EOracleError(QStringLiteral("Field %1: value %2 is out of the %3 range")
+                           .arg(field.FieldName(), field.AsString(), QLatin1String(range)));
 }
 
 }  // namespace
@@ -241,7 +242,7 @@ QDateTime TField::AsDateTime() const
         return value.toDate().startOfDay();
     const QDateTime dt = value.toDateTime();
     if (!dt.isValid())
-        throw EOracleError(NotADate(value, FieldName()));
+        throw EOracleError(QStringLiteral("'%1' is not a valid date for field %2").arg(value.toString(), FieldName()));
     return dt;
 }
 
