@@ -187,8 +187,9 @@ void TFSVardo::CheckCardCodes(QStringList& report)
     const THolderFields fields(*QAllCli);
     TBarSteps bar(*this);
     for (; !QAllCli->Eof(); QAllCli->Next()) {
-        // The 32-bit reading: a code of 2^31 or more compares, and shows, as a negative number.
-        const int code = fields.Code.AsInteger();
+        // The 32-bit reading keeps the low 32 bits: a code of 2^31 or more compares, and shows, as
+        // a negative number. The data set's own 32-bit reading refuses such a code.
+        const int code = static_cast<int>(static_cast<quint32>(static_cast<quint64>(fields.Code.AsLargeInt())));
         if (code != 0) {
             if (groupStarted && code == groupCode) {
                 if (!groupHasHeader) {

@@ -1,6 +1,7 @@
 #include "BindVariables.h"
 
 #include "OracleError.h"
+#include "OracleText.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -32,43 +33,17 @@ int BindIndex(const BindList& binds, const QString& name)
     return int(bind - binds.begin());
 }
 
-// Copies the text and hands each ":name" outside quotes and comments to the placeholder maker; a
-// "::" cast is no variable.
+// Copies the text and hands each ":name" outside literals, quoted names and comments to the
+// placeholder maker.
 QString ReplaceVariables(const QString& sql, const std::function<QString(const QString&)>& placeholder)
 {
     QString out;
     out.reserve(sql.size() + 16);
-    const int n = sql.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int end = sql.indexOf(c, i + 1);
-            if (end < 0)
-                end = n - 1;
-            out += QStringView(sql).mid(i, end - i + 1);
-            i = end;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            int end = sql.indexOf(QLatin1Char('\n'), i);
-            if (end < 0)
-                end = n - 1;
-            out += QStringView(sql).mid(i, end - i + 1);
-            i = end;
-            continue;
-        }
-        const bool startsName = c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
-            && (i == 0 || sql[i - 1] != QLatin1Char(':'));
-        if (!startsName) {
-            out += c;
-            continue;
-        }
-        int end = i + 1;
-        while (end < n && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_') || sql[end] == QLatin1Char('$')
-                           || sql[end] == QLatin1Char('#')))
-            ++end;
-        out += placeholder(sql.mid(i + 1, end - i - 1));
-        i = end - 1;
+    for (const OracleTextPiece& piece : OracleTextPieces(sql)) {
+        if (piece.Type == OracleTextPiece::Variable)
+            out += placeholder(VariableName(sql, piece).toString());
+        else
+            out += QStringView(sql).mid(piece.Start, piece.Length);
     }
     return out;
 }
@@ -78,9 +53,9 @@ QString ReplaceVariables(const QString& sql, const std::function<QString(const Q
 bool CarriesNoBinds(const QString& sql)
 {
     static const QRegularExpression programUnit(
-        QStringLiteral("^\\s*create\\s+(?:or\\s+replace\\s+)?(?:trigger|procedure|function|package)\\b"),
+        QStringLiteral("create\\s+(?:or\\s+replace\\s+)?(?:trigger|procedure|function|package)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    return programUnit.match(sql).hasMatch();
+    return MatchAtStatementStart(programUnit, sql).hasMatch();
 }
 
 namespace {

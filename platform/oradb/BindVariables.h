@@ -20,6 +20,9 @@ struct PositionalText {
 // Oracle's own clients see it.
 bool CarriesNoBinds(const QString& sql);
 
+// Variables are looked for outside literals, quoted names and comments, as the Oracle server reads
+// the text (OracleText.h); a text left open raises EOracleError.
+
 // The Oracle server's form: every occurrence of a variable becomes one "?".
 PositionalText OraclePositional(const QString& sql, const BindList& binds);
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -119,7 +120,8 @@ QString DateText(const QDateTime& value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-qint64 RoundedInteger(const QVariant& value, const QString& field)
+// The value rounded to a whole number (halves away from zero); nothing when that passes 64 bits.
+std::optional<qint64> RoundedInteger(const QVariant& value, const QString& field)
 {
     bool ok = false;
     const QString text = value.toString().trimmed();
@@ -127,9 +129,28 @@ qint64 RoundedInteger(const QVariant& value, const QString& field)
     if (ok)
         return exact;
     const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
+    if (!ok || std::isnan(d))
         throw EOracleError(QStringLiteral("'%1' is not a valid integer value for field %2").arg(text, field));
+    if (std::fabs(d) >= 9.2e18)
+        return std::nullopt;
     return std::llround(d);
+}
+
+QString NotAFloat(const QVariant& value, const QString& field)
+{
+    return QStringLiteral("'%1' is not a valid floating point value for field %2").arg(value.toString(), field);
+}
+
+QString NotADate(const QVariant& value, const QString& field)
+{
+    return QStringLiteral("'%1' is not a valid date for field %2").arg(value.toString(), field);
+}
+
+// The Oracle client's overflow, rather than a number that silently lost its high digits.
+[[noreturn]] void OutOfRange(const TField& field, const char* range)
+{
+    throw EOracleError(QStringLiteral("Field %1: value %2 is out of the %3 range")
+                           .arg(field.FieldName(), field.AsString(), QLatin1String(range)));
 }
 
 }  // namespace
@@ -169,11 +190,21 @@ bool TField::ReadingText(QByteArrayView& text) const
 
 int TField::AsInteger() const
 {
-    // The 32-bit reading keeps the low 32 bits, as a 64-bit number read into a 32-bit one does.
-    return static_cast<int>(static_cast<quint32>(static_cast<quint64>(AsLargeInt())));
+    const std::optional<qint64> value = Rounded();
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        OutOfRange(*this, "integer");
+    return int(*value);
 }
 
 qint64 TField::AsLargeInt() const
+{
+    const std::optional<qint64> value = Rounded();
+    if (!value)
+        OutOfRange(*this, "64-bit integer");
+    return *value;
+}
+
+std::optional<qint64> TField::Rounded() const
 {
     const int row = FDataSet->CurrentIndex();
     QByteArrayView text;
@@ -198,8 +229,7 @@ double TField::AsFloat() const
     bool ok = false;
     const double d = value.toString().trimmed().toDouble(&ok);
     if (!ok)
-        throw EOracleError(QStringLiteral("'%1' is not a valid floating point value for field %2")
-                               .arg(value.toString(), FieldName()));
+        throw EOracleError(NotAFloat(value, FieldName()));
     return d;
 }
 
@@ -438,6 +468,29 @@ QVariant TOracleDataSet::BindValue(int column, const QVariant& value) const
     if (value.isNull() || value.toString().isEmpty())
         return QVariant(QMetaType(QMetaType::QString));
     return QVariant(value.toString());
+}
+
+QVariant TOracleDataSet::EditedValue(int column, const QVariant& value) const
+{
+    const Kind kind = KindOf(FData.ColumnTypes.at(column));
+    if (kind == Kind::Text || value.isNull())
+        return value;
+    const bool text = value.typeId() == QMetaType::QString;
+    if (text && value.toString().trimmed().isEmpty())
+        return QVariant();
+    if (kind == Kind::Number) {
+        bool ok = false;
+        value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw EOracleError(NotAFloat(value, FData.ColumnNames.at(column)));
+        return value;
+    }
+    const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+    if (dt.isValid())
+        return value;
+    if (text)
+        throw EOracleError(NotADate(value, FData.ColumnNames.at(column)));
+    return QVariant();
 }
 
 bool TOracleDataSet::Locate(const QString& field, const QVariant& value)

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 class TOracleDataSet;
 
@@ -18,8 +19,9 @@ public:
     TField(const TOracleDataSet* dataSet, int index) : FDataSet(dataSet), FIndex(index) {}
     QString FieldName() const;
     QString AsString() const;
-    int AsInteger() const;      // rounded, 32-bit (wraps like the 32-bit reading of a larger number)
-    qint64 AsLargeInt() const;  // rounded, 64-bit
+    // Rounded (halves away from zero); a value beyond the range raises, naming the field and the value.
+    int AsInteger() const;      // 32-bit
+    qint64 AsLargeInt() const;  // 64-bit
     double AsFloat() const;
     QDateTime AsDateTime() const;  // invalid QDateTime for NULL
     bool IsNull() const;
@@ -29,6 +31,8 @@ public:
     bool ReadingText(QByteArrayView& text) const;
 
 private:
+    std::optional<qint64> Rounded() const;  // nothing when the rounded value passes 64 bits
+
     const TOracleDataSet* FDataSet;
     int FIndex;
 };
@@ -141,6 +145,10 @@ private:
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
     bool SameValue(int column, const QVariant& a, const QVariant& b) const;
     QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
+    // A value set on a field as the row keeps it and the post sends it: an empty text on a number or
+    // date field and an invalid date are NULL, as a variable binds them; a text that is no number
+    // or date raises, naming the field, before anything is sent.
+    QVariant EditedValue(int column, const QVariant& value) const;
     void ApplyFilter();   // rebuilds the visible rows and moves to the first
     bool Visible(int row) const;
     void Scrolled();      // fires AfterScroll unless the controls are disabled

@@ -5,7 +5,8 @@
 #include <QRegularExpression>
 
 // Editing the rows of one table through a data set. Rows are found again by their ROWID, so
-// every statement here names the table with the alias t and compares t.ROWID.
+// every statement here names the table with the alias t and compares t.ROWID with a variable
+// (on PostgreSQL the dialect makes that a fetch by address, not a scan of the table).
 
 namespace {
 
@@ -144,7 +145,7 @@ void TOracleDataSet::SetFieldValue(const QString& field, const QVariant& value)
     const int column = ColumnIndex(field);
     if (column < 0)
         throw EOracleError(QStringLiteral("Field '%1' not found").arg(field));
-    CurrentRow()[column] = value;
+    CurrentRow()[column] = EditedValue(column, value);
 }
 
 void TOracleDataSet::Post()

@@ -1,5 +1,7 @@
 #include "OracleDialect.h"
 
+#include "OracleText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
@@ -24,36 +26,49 @@ QString ReplaceEach(const QString& sql, const Re& pattern, const std::function<Q
     return out + sql.mid(last);
 }
 
-// String literals are lifted out while the statement is rewritten, so that no rule ever touches
-// the text inside quotes; each literal is replaced by a marker holding its index.
+// Literals and quoted names are lifted out while the statement is rewritten, so that no rule
+// ever touches the text inside quotes; each is replaced by a marker holding its index. Comments
+// are dropped, as no rule is to see them either (and PostgreSQL would read a "/*" inside one as
+// the start of a nested comment).
 struct Literals {
-    QStringList Texts;
+    struct Lifted {
+        QString Text;        // as PostgreSQL is to read it
+        bool Empty = false;  // a literal of the empty text
+    };
+    QVector<Lifted> Texts;
 
     QString Lift(const QString& sql)
     {
         QString out;
         out.reserve(sql.size());
-        for (int i = 0; i < sql.size(); ++i) {
-            if (sql[i] != QLatin1Char('\'')) {
-                out += sql[i];
-                continue;
+        for (const OracleTextPiece& piece : OracleTextPieces(sql)) {
+            const QStringView text = QStringView(sql).mid(piece.Start, piece.Length);
+            switch (piece.Type) {
+            case OracleTextPiece::Literal:
+                Texts.push_back(PostgresLiteral(LiteralValue(text)));
+                out += Marker(Texts.size() - 1);
+                break;
+            case OracleTextPiece::QuotedName:
+                Texts.push_back({text.toString()});
+                out += Marker(Texts.size() - 1);
+                break;
+            case OracleTextPiece::Comment:
+                out += QLatin1Char(' ');
+                break;
+            case OracleTextPiece::Code:
+            case OracleTextPiece::Variable:
+                out += text;
+                break;
             }
-            int end = i + 1;
-            while (end < sql.size()) {
-                if (sql[end] == QLatin1Char('\'')) {
-                    if (end + 1 < sql.size() && sql[end + 1] == QLatin1Char('\'')) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
-            }
-            Texts << sql.mid(i, end - i + 1);
-            out += Marker(Texts.size() - 1);
-            i = end;
         }
         return out;
+    }
+
+    // Every literal form of Oracle (q'[...]' among them) as PostgreSQL's plain one.
+    static Lifted PostgresLiteral(QString value)
+    {
+        const bool empty = value.isEmpty();
+        return {QLatin1Char('\'') + value.replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''), empty};
     }
 
     static QString Marker(int index) { return QStringLiteral("\x01%1\x02").arg(index); }
@@ -62,17 +77,17 @@ struct Literals {
     {
         static const Re marker(QStringLiteral("\x01(\\d+)\x02"));
         return ReplaceEach(sql, marker, [&](const QRegularExpressionMatch& m) {
-            const QString& literal = Texts.at(m.captured(1).toInt());
+            const Lifted& lifted = Texts.at(m.captured(1).toInt());
             // Oracle stores the empty text as NULL; PostgreSQL would keep an empty string.
-            return (emptyAsNull && literal == QLatin1String("''")) ? QStringLiteral("NULL") : literal;
+            return (emptyAsNull && lifted.Empty) ? QStringLiteral("NULL") : lifted.Text;
         });
     }
 };
 
 QString FirstWord(const QString& sql)
 {
-    static const Re word(QStringLiteral("^\\s*\\(*\\s*([A-Za-z]+)"));
-    return word.match(sql).captured(1).toLower();
+    static const Re word(QStringLiteral("\\s*\\(*\\s*([A-Za-z]+)"));
+    return MatchAtStatementStart(word, sql).captured(1).toLower();
 }
 
 QString DdlTypes(QString sql)
@@ -112,17 +127,22 @@ QString DropDual(QString sql)
 }
 
 // alias.ROWID becomes the row's physical address as text; in the select list it keeps the name ROWID.
+// Compared with a variable (the text read before), it is the address itself that is compared, so
+// that the server goes straight to the row instead of reading the whole table.
 QString RowIds(const QString& sql)
 {
-    static const Re rowid(QStringLiteral("\\b(\\w+)\\.rowid\\b"), CI);
+    static const Re rowid(QStringLiteral("\\b(\\w+)\\.rowid\\b(\\s*=\\s*:[A-Za-z_][\\w$#]*)?"), CI);
     static const Re clause(QStringLiteral("\\b(select|from|where|order|group|having|set|values|on)\\b"), CI);
     return ReplaceEach(sql, rowid, [&](const QRegularExpressionMatch& m) {
         QString keyword;
         auto kit = clause.globalMatch(sql.left(m.capturedStart()));
         while (kit.hasNext())
             keyword = kit.next().captured(1).toLower();
-        const QString address = m.captured(1) + QStringLiteral(".ctid::text");
-        return keyword == QLatin1String("select") ? address + QStringLiteral(" as ROWID") : address;
+        if (keyword == QLatin1String("select"))
+            return m.captured(1) + QStringLiteral(".ctid::text as ROWID") + m.captured(2);
+        if (m.hasCaptured(2))
+            return m.captured(1) + QStringLiteral(".ctid") + m.captured(2) + QStringLiteral("::tid");
+        return m.captured(1) + QStringLiteral(".ctid::text");
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "OracleDialect.h"
 #include "OracleError.h"
+#include "OracleText.h"
 #include "SessionConnection.h"
 
 #include <QCursor>
@@ -32,11 +33,11 @@ private:
 
 bool ChangesData(const QString& sql)
 {
-    static const QRegularExpression readOnly(QStringLiteral("^\\s*\\(*\\s*(select|with)\\b"),
+    static const QRegularExpression readOnly(QStringLiteral("\\s*\\(*\\s*(select|with)\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression forUpdate(QStringLiteral("\\bfor\\s+update\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-    return !readOnly.match(sql).hasMatch() || forUpdate.match(sql).hasMatch();
+    return !MatchAtStatementStart(readOnly, sql).hasMatch() || forUpdate.match(sql).hasMatch();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 class OracleDataSetTest : public ::testing::Test {
@@ -33,6 +36,20 @@ protected:
         ds.SQL = sql.split(QLatin1Char('\n'));
         ds.Open();
     }
+    // Every row of a select, its fields as AsString reads them, joined by "|".
+    QStringList Lines(const QString& sql)
+    {
+        TOracleDataSet ds;
+        Select(ds, sql);
+        QStringList lines;
+        for (; !ds.Eof(); ds.Next()) {
+            QStringList fields;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                fields << TField(&ds, i).AsString();
+            lines << fields.join(QLatin1Char('|'));
+        }
+        return lines;
+    }
 
     TestDatabase Db{QStringLiteral("dataset")};
     TOracleSession Session;
@@ -59,7 +76,7 @@ TEST_F(OracleDataSetTest, ReadingRules)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("tab"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsInteger(), -3);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsLargeInt(), Q_INT64_C(2147483653));
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsInteger(), int(Q_INT64_C(2147483653) - Q_INT64_C(4294967296)));
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("BIG")).AsInteger(), EOracleError);
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("C")).IsNull());
     EXPECT_FALSE(ds.FieldByName(QStringLiteral("D")).AsDateTime().isValid());
 
@@ -72,6 +89,63 @@ TEST_F(OracleDataSetTest, ReadingRules)
         EXPECT_EQ(f.AsLargeInt(), 0) << column;
     }
     EXPECT_FALSE(ds.FieldByName(QStringLiteral("N")).IsNull());
+}
+
+// Integer readings round halves away from zero and never lose high digits: a value beyond the
+// reading's range raises, naming the field and the value.
+TEST_F(OracleDataSetTest, IntegerReadingsKeepToTheirRange)
+{
+    struct Case {
+        const char* Value;             // as written into a number column
+        std::optional<int> Integer;    // AsInteger, nothing when it raises
+        std::optional<qint64> Large;   // AsLargeInt, nothing when it raises
+    };
+    const Case cases[] = {
+        {"2147483647", 2147483647, Q_INT64_C(2147483647)},
+        {"-2147483648", -2147483647 - 1, Q_INT64_C(-2147483648)},
+        {"2147483648", {}, Q_INT64_C(2147483648)},
+        {"-2147483649", {}, Q_INT64_C(-2147483649)},
+        {"4294967297", {}, Q_INT64_C(4294967297)},
+        {"9223372036854775807", {}, Q_INT64_C(9223372036854775807)},
+        {"-9223372036854775808", {}, std::numeric_limits<qint64>::min()},
+        {"1e20", {}, {}},
+        {"-1e20", {}, {}},
+        {"2147483647.4", 2147483647, Q_INT64_C(2147483647)},
+        {"2147483647.5", {}, Q_INT64_C(2147483648)},
+        {"-2147483648.4", -2147483647 - 1, Q_INT64_C(-2147483648)},
+        {"-2147483648.5", {}, Q_INT64_C(-2147483649)},
+        {"2.5", 3, 3},
+        {"-2.5", -3, -3},
+        {"0.4", 0, 0},
+    };
+    Exec(QStringLiteral("create table I (K number(*, 0), V number)"));
+    for (int k = 0; k < int(std::size(cases)); ++k)
+        Exec(QStringLiteral("insert into I values (%1, %2)").arg(k).arg(QLatin1String(cases[k].Value)));
+    TOracleDataSet ds;
+    Select(ds, QStringLiteral("select V from I order by K"));
+    ASSERT_EQ(ds.RecordCount(), int(std::size(cases)));
+    for (const Case& c : cases) {
+        const TField field = ds.FieldByName(QStringLiteral("V"));
+        const auto read = [&](const auto& reading, const auto& expected, const char* range) {
+            try {
+                const auto value = reading();
+                EXPECT_EQ(std::optional<decltype(value)>(value), expected) << c.Value << " " << range;
+            } catch (const EOracleError& e) {
+                EXPECT_FALSE(expected.has_value()) << c.Value << " " << range << ": " << e.Message().toStdString();
+                EXPECT_EQ(e.Message(), QStringLiteral("Field V: value %1 is out of the %2 range").arg(field.AsString(), QLatin1String(range)));
+            }
+        };
+        read([&] { return field.AsInteger(); }, c.Integer, "integer");
+        read([&] { return field.AsLargeInt(); }, c.Large, "64-bit integer");
+        ds.Next();
+    }
+    ds.SetRecNo(4);
+    try {
+        ds.FieldByName(QStringLiteral("V")).AsInteger();
+        FAIL() << "4294967297 read as a 32-bit integer";
+    } catch (const EOracleError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field V: value 4294967297 is out of the integer range"));
+    }
 }
 
 TEST_F(OracleDataSetTest, CyrillicTextCountsCharacters)
@@ -369,6 +443,109 @@ TEST_F(OracleDataSetTest, OuterJoinKeepsRowsWithoutMatch)
         EXPECT_EQ(ds.FieldByName(QStringLiteral("DEP")).AsString(), QStringLiteral("Цех"));
         EXPECT_EQ(ds.FieldByName(QStringLiteral("JOB")).AsString(), QStringLiteral("Токарь"));
     }
+}
+
+// Edit, post, delete and the refresh after an insert each find their row by its address, and the
+// server goes straight to it (a Tid Scan) rather than reading the whole table.
+TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
+{
+    Exec(QStringLiteral("create table E (N number(*, 0), S varchar2(8) default 'new')"));
+    for (int n = 1; n <= 5; ++n)
+        Exec(QStringLiteral("insert into E values (%1, 'r%1')").arg(n));
+    TOracleDataSet ds;
+    ds.UpdatingTable = QStringLiteral("E");
+    ds.LockOnEdit = true;
+    ds.RefreshAfterInsert = true;
+    Select(ds, QStringLiteral("select e.*, e.ROWID from E e order by N"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("N"), 3));
+    ds.Edit();
+    ds.SetFieldValue(QStringLiteral("S"), QStringLiteral("three"));
+    ds.Post();
+    ds.Edit();  // found again at the address its update gave it
+    ds.SetFieldValue(QStringLiteral("S"), QStringLiteral("3"));
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("N"), 4));
+    ds.Delete();
+    ds.Insert();
+    ds.SetFieldValue(QStringLiteral("N"), 9);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("new"));  // read back by its address
+    EXPECT_EQ(Lines(QStringLiteral("select N, S from E order by N")),
+              (QStringList{QStringLiteral("1|r1"), QStringLiteral("2|r2"), QStringLiteral("3|3"), QStringLiteral("5|r5"),
+                           QStringLiteral("9|new")}));
+
+    TOracleDataSet statements;
+    Select(statements, QStringLiteral("select name, statement, array_length(parameter_types, 1) P from pg_prepared_statements "
+                                      "where statement like '% E t %' "
+                                      "and statement not like '%pg_prepared_statements%' order by statement"));
+    QStringList kinds;
+    for (; !statements.Eof(); statements.Next()) {
+        const QString statement = statements.FieldByName(QStringLiteral("STATEMENT")).AsString();
+        kinds << statement.section(QLatin1Char(' '), 0, 0) + (statement.contains(QLatin1String("for update")) ? QStringLiteral(" locking") : QString());
+        // The address is the last variable; the values assigned before it do not matter to the plan.
+        QStringList arguments(statements.FieldByName(QStringLiteral("P")).AsInteger() - 1, QStringLiteral("null"));
+        arguments << QStringLiteral("'(0,1)'");
+        const QStringList plan = Lines(QStringLiteral("explain execute %1(%2)")
+                                           .arg(statements.FieldByName(QStringLiteral("NAME")).AsString(), arguments.join(QLatin1Char(','))));
+        EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String("Tid Scan on e t"))) << statement.toStdString() << "\n"
+                                                                                          << plan.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(plan.join(QLatin1Char('\n')).contains(QLatin1String("Seq Scan"))) << statement.toStdString();
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("delete"), QStringLiteral("select"), QStringLiteral("select locking"),
+                                  QStringLiteral("update")}));
+}
+
+// A value set on a field posts as a variable binds it: the empty text on a number or date and an
+// invalid date as NULL; a text that is no number or date raises, naming the field, before anything
+// is sent.
+TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
+{
+    for (int n = 1; n <= 4; ++n)
+        Exec(QStringLiteral("insert into R (N, A, D) values (%1, 1.5, timestamp '2004-01-01 10:00:00')").arg(n));
+    Session.Commit();
+    const QStringList before(4, QStringLiteral("1.5|01.01.2004 10:00:00"));
+    const auto values = [this] { return Lines(QStringLiteral("select A, D from R order by N")); };
+    TOracleDataSet ds;
+    ds.UpdatingTable = QStringLiteral("R");
+    Select(ds, QStringLiteral("select r.N, r.A, r.D, r.ROWID from R r order by N"));
+
+    ds.Edit();
+    const std::pair<const char*, const char*> refused[] = {
+        {"A", "'12x' is not a valid floating point value for field A"},
+        {"A", "'1,5' is not a valid floating point value for field A"},
+        {"D", "'31.02.2020' is not a valid date for field D"},
+        {"D", "'tomorrow' is not a valid date for field D"},
+    };
+    for (const auto& [field, message] : refused) {
+        const QString text = QString::fromUtf8(message).section(QLatin1Char('\''), 1, 1);
+        try {
+            ds.SetFieldValue(QLatin1String(field), text);
+            ADD_FAILURE() << field << " took " << text.toStdString();
+        } catch (const EOracleError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(message));
+        }
+    }
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Post();  // nothing was taken, so nothing is sent
+    EXPECT_FALSE(Session.InTransaction());
+    EXPECT_EQ(values(), before);
+
+    const std::pair<QVariant, QVariant> posted[] = {
+        {QString(), QDateTime()},
+        {QStringLiteral("  "), QDate()},
+        {QStringLiteral(" 2.25 "), QString()},
+        {7, QDateTime(QDate(2020, 2, 29), QTime(12, 0))},
+    };
+    for (const auto& [a, d] : posted) {
+        ds.Edit();
+        ds.SetFieldValue(QStringLiteral("A"), a);
+        ds.SetFieldValue(QStringLiteral("D"), d);
+        ds.Post();
+        ds.Next();
+    }
+    EXPECT_EQ(values(), (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("2.25|"),
+                                     QStringLiteral("7|29.02.2020 12:00:00")}));
 }
 
 TEST_F(OracleDataSetTest, EmptyLiteralStoresNull)

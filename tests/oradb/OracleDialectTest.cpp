@@ -70,6 +70,11 @@ const DialectCase Cases[] = {
     {"ConcatenationSkipsNulls", "select c.F_NAME || ' ' || c.S_NAME FIO, S||'x' X, c.N from CLITAB c, T where upper(S) || S = 'a'",
      "select nullif(concat(c.F_NAME, ' ', c.S_NAME), '') FIO, nullif(concat(S, 'x'), '') X, c.N from CLITAB c, T "
      "where upper(S) || S = 'a'"},
+    {"CommentsLeaveTheRulesToTheCode", "select SEQ.NEXTVAL NV, '' S /* it's */ from DUAL -- don't",
+     "select nextval('SEQ') NV, NULL S  "},
+    {"QQuoteBecomesAPlainLiteral", "insert into T (N, S) values (SEQ.nextval, q'{it's from DUAL}')",
+     "insert into T (N, S) values (nextval('SEQ'), 'it''s from DUAL')"},
+    {"QuotedNameKeepsItsText", "select N \"from DUAL p.ROWID\" from T", "select N \"from DUAL p.ROWID\" from T"},
     {"PlainSelectUnchanged", "select N, S from T where N > 0 order by N", "select N, S from T where N > 0 order by N"},
 };
 
@@ -117,6 +122,9 @@ TEST(OracleDialect, TellsDdlApart)
     EXPECT_TRUE(IsDdlStatement(QStringLiteral("create or replace trigger T\nBEFORE INSERT on X")));
     EXPECT_FALSE(IsDdlStatement(QStringLiteral("insert into created values (1)")));
     EXPECT_FALSE(IsDdlStatement(QStringLiteral("select * from X")));
+    EXPECT_TRUE(IsDdlStatement(QStringLiteral("/* why */ create table X (N number)")));
+    EXPECT_TRUE(IsDdlStatement(QStringLiteral("-- why\n  -- and how\ndrop table X")));
+    EXPECT_FALSE(IsDdlStatement(QStringLiteral("/* create */ select * from X")));
 }
 
 }  // namespace
