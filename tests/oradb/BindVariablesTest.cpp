@@ -31,7 +31,8 @@ const DriverCase Cases[] = {
     {"PackageBody", "create or replace package body PK as v number := :y; end;", "create or replace package body PK as v number := :y; end;", {}},
     {"Insert", "insert into CLITAB (N, CODE) values (:n, :CODE)", "insert into CLITAB (N, CODE) values (?, ?)", {"N", "Code"}},
     {"RepeatedVariable", "select * from T where N = :n or :n is null", "select * from T where N = ? or ? is null", {"N", "N"}},
-    {"QuotesAndComments", "select ':n', \":code\" from T -- :dt\nwhere DT = :dt", "select ':n', \":code\" from T -- :dt\nwhere DT = ?", {"DT"}},
+    {"QuotesAndComments", "select ':n', \":code\" from T -- :dt\nwhere DT = :dt",
+     "select ':n', \":code\" from T -- :dt\nwhere DT = to_date(?, 'YYYY-MM-DD HH24:MI:SS')", {"DT"}},
     {"AnonymousBlock", "begin update T set S = :code where N = :n; end;", "begin update T set S = ? where N = ?; end;", {"Code", "N"}},
     {"CreateTableHasNone", "create table X (N number(*, 0))", "create table X (N number(*, 0))", {}},
 };
@@ -47,11 +48,12 @@ TEST_P(OracleDriverText, ReachesTheDriver)
 {
     const OracleDriverCall call = OracleDriverStatement(QString::fromUtf8(GetParam().Oracle), Binds);
     EXPECT_EQ(call.Text, QString::fromUtf8(GetParam().Text));
+    // A date goes as its text (WallClockTest): the NULL date here as a NULL text.
     QVector<QVariant> expected;
     for (const char* name : GetParam().Values) {
         for (const auto& bind : Binds)
             if (bind.first == QLatin1String(name))
-                expected << bind.second;
+                expected << (bind.second.typeId() == QMetaType::QDateTime ? QVariant(QMetaType(QMetaType::QString)) : bind.second);
     }
     ASSERT_EQ(call.Values.size(), expected.size());
     EXPECT_EQ(call.Out, QVector<bool>(expected.size(), false));
