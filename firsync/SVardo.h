@@ -125,7 +125,7 @@ public:
 
     QString XorDecode(const QString& scrambled) const;
 
-    QDateTime FEventDate;
+    QDateTime FEventDate;  // wall-clock time (WallClock.h)
     int FDismissedKind = 4;
 
     // Phase protocol of the long operations, on L and PBar1.

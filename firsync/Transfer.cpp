@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "MDm.h"
 #include "TypeList.h"
+#include "WallClock.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -77,7 +78,7 @@ void TFSVardo::CreateTransferComponents()
 
 void TFSVardo::BBSverkaClick()
 {
-    FEventDate = QDateTime(DE1->date(), QTime(0, 0));
+    FEventDate = WallClock(DE1->date());
     if (ComboTip->currentText().isEmpty()) {
         MessageDlg(QStringLiteral("Укажите тип пользователя для уволенных!"), mtError, mbOK);
         return;

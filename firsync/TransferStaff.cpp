@@ -9,6 +9,7 @@
 #include "MDm.h"
 #include "StatementHelpers.h"
 #include "TypeList.h"
+#include "WallClock.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ void TStaffTransfer::CloseCardPeriod(qint64 personN, const QVariant& cardRecordN
 {
     TOracleQuery* q = DM.QEndHist;
     q->ClearVariables();
-    q->SetVariable(QStringLiteral("pdat"), QDateTime(day, QTime(23, 59, 59, 59)));
+    q->SetVariable(QStringLiteral("pdat"), WallClock(day, QTime(23, 59, 59, 59)));
     q->SetVariable(QStringLiteral("pres"), reason);
     q->SetVariable(QStringLiteral("pfio"), QStringLiteral("синхронизация"));
     q->SetVariable(QStringLiteral("pID"), personN);
@@ -320,7 +321,7 @@ void TStaffTransfer::DeleteScheduleFrom(qint64 personN, const QDateTime& fromDat
     }
     DM.QDelTT->SetVariable(QStringLiteral("pdat"), fromDate);
     DM.QDelTT->SetVariable(QStringLiteral("pcli"), personN);
-    DM.QDelTT->SetVariable(QStringLiteral("pmon"), QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0)));
+    DM.QDelTT->SetVariable(QStringLiteral("pmon"), WallClock(QDate(day.year(), day.month(), 1)));
     DM.QDelTT->Execute();
     W.QDelNextGr->SetVariable(QStringLiteral("pcli"), personN);
     W.QDelNextGr->SetVariable(QStringLiteral("pdat"), fromDate);

@@ -4,8 +4,8 @@
 #include "Exception.h"
 #include "Scrambler.h"
 #include "SharedStatements.h"
+#include "WallClock.h"
 
-#include <QDate>
 #include <initializer_list>
 
 TMainDM* MainDM = nullptr;
@@ -359,7 +359,7 @@ void TMainDM::FindOrCreateAndAssign(const QString& name, int userId, TOracleData
         }
         insert->SetVariable(QStringLiteral("pCD"), code);
         insert->SetVariable(QStringLiteral("pN"), name);
-        insert->SetVariable(QStringLiteral("pDt"), QDate::currentDate().startOfDay());
+        insert->SetVariable(QStringLiteral("pDt"), WallClockToday());
         insert->Execute();
     }
     if (code > 0) {

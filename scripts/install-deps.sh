@@ -10,6 +10,7 @@ packages=(
   libarchive-dev
   postgresql postgresql-common libpq-dev python3
   libgtest-dev
+  tzdata
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "OracleError.h"
 #include "OracleText.h"
+#include "WallClock.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -76,11 +77,16 @@ PositionalText Positional(const QString& sql, const BindList& binds,
 
 }  // namespace
 
+// Qt's Oracle driver binds a QDateTime as a timestamp with the zone of its spec, which the server
+// moves into the session's zone when it meets a DATE column; a local QDateTime does not even exist
+// for a time the zone skips. A date therefore goes as its wall-clock text, read by to_date, which
+// no zone touches (a DATE keeps whole seconds, so the text carries none of their fractions).
 PositionalText OraclePositional(const QString& sql, const BindList& binds)
 {
-    return Positional(sql, binds, [](int bind, QVector<int>* order) {
+    return Positional(sql, binds, [&](int bind, QVector<int>* order) {
         order->push_back(bind);
-        return QStringLiteral("?");
+        return binds[bind].second.typeId() == QMetaType::QDateTime ? QStringLiteral("to_date(?, 'YYYY-MM-DD HH24:MI:SS')")
+                                                                    : QStringLiteral("?");
     });
 }
 
@@ -100,8 +106,15 @@ QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& bind
 {
     QVector<QVariant> values;
     values.reserve(text.Binds.size());
-    for (const int bind : text.Binds)
-        values.push_back(binds.at(bind).second);
+    for (const int bind : text.Binds) {
+        const QVariant& value = binds.at(bind).second;
+        if (value.typeId() != QMetaType::QDateTime)
+            values.push_back(value);
+        else if (value.isNull())
+            values.push_back(QVariant(QMetaType(QMetaType::QString)));
+        else
+            values.push_back(QVariant(WallClock(value.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
     return values;
 }
 

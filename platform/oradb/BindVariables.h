@@ -23,7 +23,8 @@ bool CarriesNoBinds(const QString& sql);
 // Variables are looked for outside literals, quoted names and comments, as the Oracle server reads
 // the text (OracleText.h); a text left open raises EOracleError.
 
-// The Oracle server's form: every occurrence of a variable becomes one "?".
+// The Oracle server's form: every occurrence of a variable becomes one "?", a date variable's
+// "to_date(?, 'YYYY-MM-DD HH24:MI:SS')".
 PositionalText OraclePositional(const QString& sql, const BindList& binds);
 
 // The PostgreSQL form: each variable becomes "$n" with the cast of its declared type, the same
@@ -31,7 +32,8 @@ PositionalText OraclePositional(const QString& sql, const BindList& binds);
 // "coalesce(:p, 0)" as the Oracle server does.
 PositionalText PostgresPositional(const QString& sql, const BindList& binds);
 
-// The values of a positional text, in the order of its placeholders.
+// The values of a positional text for Qt's Oracle driver, in the order of its placeholders; a
+// date as its wall-clock text "yyyy-MM-dd hh:mm:ss" (a text NULL for NULL).
 QVector<QVariant> ValuesInOrder(const PositionalText& text, const BindList& binds);
 
 // For each placeholder of a positional text: whether its variable is one the server writes into

@@ -1,6 +1,7 @@
 #include "OracleDataSet.h"
 
 #include "OracleError.h"
+#include "WallClock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -113,6 +114,13 @@ bool ReadFetchedText(const TResultRows& rows, int row, int column, int metaType,
     return true;
 }
 
+// A date cell or a date given to the data set as wall-clock time: a date column reads as its
+// midnight, a local time (set by a caller) as the time it shows.
+QDateTime DateValue(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QDate ? WallClock(value.toDate()) : WallClock(value.toDateTime());
+}
+
 QString DateText(const QDateTime& value)
 {
     if (value.time() == QTime(0, 0))
@@ -173,7 +181,7 @@ QString TField::AsString() const
     case Kind::Number:
         return CanonicalNumber(value);
     case Kind::Date:
-        return DateText(value.toDateTime());
+        return DateText(DateValue(value));
     case Kind::Text:
         break;
     }
@@ -238,9 +246,7 @@ QDateTime TField::AsDateTime() const
     const QVariant value = FDataSet->Cell(FIndex);
     if (value.isNull())
         return QDateTime();
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().startOfDay();
-    const QDateTime dt = value.toDateTime();
+    const QDateTime dt = DateValue(value);
     if (!dt.isValid())
         throw EOracleError(QStringLiteral("'%1' is not a valid date for field %2").arg(value.toString(), FieldName()));
     return dt;
@@ -421,10 +427,8 @@ QString TOracleDataSet::LocateKey(int column, const QVariant& value) const
     switch (KindOf(FData.ColumnTypes.at(column))) {
     case Kind::Number:
         return CanonicalNumber(value);
-    case Kind::Date: {
-        const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        return dt.toString(Qt::ISODate);
-    }
+    case Kind::Date:
+        return DateValue(value).toString(Qt::ISODate);
     case Kind::Text:
         break;
     }
@@ -460,7 +464,7 @@ QVariant TOracleDataSet::BindValue(int column, const QVariant& value) const
     case Kind::Date:
         if (value.isNull())
             return QVariant(QMetaType(QMetaType::QDateTime));
-        return value.typeId() == QMetaType::QDate ? QVariant(value.toDate().startOfDay()) : QVariant(value.toDateTime());
+        return QVariant(DateValue(value));
     case Kind::Text:
         break;
     }

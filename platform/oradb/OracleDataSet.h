@@ -23,7 +23,7 @@ public:
     int AsInteger() const;      // 32-bit
     qint64 AsLargeInt() const;  // 64-bit
     double AsFloat() const;
-    QDateTime AsDateTime() const;  // invalid QDateTime for NULL
+    QDateTime AsDateTime() const;  // wall-clock time (WallClock.h); a null QDateTime for NULL
     bool IsNull() const;
     QVariant Value() const;
     // The AsString reading as the server's UTF-8 text, when the reading is that text as it stands

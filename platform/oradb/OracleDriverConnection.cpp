@@ -3,6 +3,7 @@
 
 #include "OracleError.h"
 #include "SessionConnection.h"
+#include "WallClock.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
@@ -44,8 +45,11 @@ TOracleSession::Result Fetch(QSqlQuery& query, bool fetchRows)
         return result;
     while (query.next()) {
         QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row[i] = query.value(i);
+        for (int i = 0; i < record.count(); ++i) {
+            // The driver makes a DATE a local time; it keeps its date and time even where the zone has no such time.
+            const QVariant value = query.value(i);
+            row[i] = value.typeId() == QMetaType::QDateTime ? QVariant(WallClock(value.toDateTime())) : value;
+        }
         result.Rows.Append(std::move(row));
     }
     if (query.lastError().isValid())

@@ -1,18 +1,18 @@
 #include "OracleQuery.h"
 
 #include "OracleError.h"
+#include "WallClock.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it.
-// Compared as wall-clock time: building and comparing a local moment would ask the zone rules at
-// every bound date.
+// Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it; an unset
+// QDateTime says the same.
 bool IsZeroDate(const QDateTime& value)
 {
-    return !value.isValid() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
+    return value.isNull() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
 }
 
 QVariant NullOf(TVariableType type)
@@ -61,16 +61,21 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
         return QVariant(d);
     }
     case otDate: {
+        // A local time is taken as the wall-clock time it shows, so that one the zone skips is kept too.
         QDateTime dt;
         if (value.typeId() == QMetaType::QDate)
-            dt = value.toDate().startOfDay();
+            dt = WallClock(value.toDate());
         else if (value.typeId() == QMetaType::QDateTime)
-            dt = value.toDateTime();
+            dt = WallClock(value.toDateTime());
         else if (value.canConvert<double>() && value.toDouble() == 0.0)
             dt = QDateTime();
         else
             throw EOracleError(BadValue(name, value));
-        return IsZeroDate(dt) ? NullOf(type) : QVariant(dt);
+        if (IsZeroDate(dt))
+            return NullOf(type);
+        if (!dt.isValid())
+            throw EOracleError(QStringLiteral("The value of variable %1 is not a valid date").arg(name));
+        return QVariant(dt);
     }
     case otString: {
         const QString s = value.toString();

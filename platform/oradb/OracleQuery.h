@@ -12,8 +12,9 @@ enum TVariableType { otInteger, otFloat, otString, otDate };
 
 // What a statement and a data set share: the SQL text as lines, the session, and the declared
 // bind variables. A variable keeps its last value until set again or cleared; a cleared (or never
-// set) variable binds NULL. Variable names match without regard to case. An empty text and a
-// zero (invalid) date bind NULL, as the Oracle server stores them.
+// set) variable binds NULL. Variable names match without regard to case. An empty text and the
+// zero date (or an unset QDateTime) bind NULL, as the Oracle server stores them; any other invalid
+// date is refused. Dates are kept as wall-clock time (WallClock.h).
 class TOracleStatement : public QObject {
     Q_OBJECT
 public:

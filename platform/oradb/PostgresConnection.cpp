@@ -5,6 +5,7 @@
 
 #include "OracleError.h"
 #include "SessionConnection.h"
+#include "WallClock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -284,8 +285,9 @@ int Digits(const char* text, int count)
     return n;
 }
 
-// "yyyy-mm-dd hh:mi:ss[.ffffff]" as the wall-clock time it names; other forms (a zone, years
-// before Christ) through Qt's reader.
+// "yyyy-mm-dd hh:mi:ss[.ffffff]" as the wall-clock time it names (WallClock.h), whether or not
+// the process's zone has that time; other forms (a zone, years before Christ) through Qt's reader,
+// a moment with a zone as the local time it was here.
 QDateTime Timestamp(const char* text, int length)
 {
     if (length >= 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':' && text[16] == ':') {
@@ -303,13 +305,14 @@ QDateTime Timestamp(const char* text, int length)
                 msec += (text[end] - '0') * scale;
         }
         if (end == length && year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0)
-            return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec));
+            return WallClock(QDate(year, month, day), QTime(hour, minute, second, msec));
     }
     QString iso = QString::fromLatin1(text, length);
     iso.replace(10, 1, QLatin1Char('T'));
     if (iso.size() > 3 && (iso[iso.size() - 3] == QLatin1Char('+') || iso[iso.size() - 3] == QLatin1Char('-')))
         iso += QStringLiteral(":00");  // "+03" as Qt reads a zone
-    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
+    const QDateTime read = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    return WallClock(read.timeSpec() == Qt::LocalTime ? read : read.toLocalTime());
 }
 
 // A cell by its column's type. Numbers other than the small integers stay their exact decimal

@@ -1,6 +1,7 @@
 // Phase 5: events of kinds 7 and 8 copied from LOGTAB into LOGTIME above LOGTIME's highest number.
 
 #include "TransferFixture.h"
+#include "WallClockCases.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,6 +45,25 @@ TEST_F(EventLogCopy, CopiesKinds7And8BetweenTheHighestNumbers)
     EXPECT_EQ(Copied().size(), 4);
     EXPECT_EQ(Copied().last(), QStringLiteral("5|2004-01-02 08:30:00|8|3|11"));
     EXPECT_EQ(World.DialogTexts(mtError), QStringList());
+}
+
+// Controllers that keep standard time all year log times that the local zone skips or has twice.
+TEST_F(EventLogCopy, EventsAtAnyWallClockTimeAreCopiedOnceAndUnchanged)
+{
+    QStringList expected;
+    qint64 n = 0;
+    for (const WallClockCase& c : WallClockCases) {
+        const int kind = ++n % 2 ? 7 : 8;
+        AddEvent(n, kind, ("'" + std::string(c.Iso) + "'").c_str());
+        expected << QStringLiteral("%1|%2|%3|3|11").arg(n).arg(QString::fromLatin1(c.Iso)).arg(kind);
+    }
+    AddEvent(n + 1, 1);  // the ceiling
+
+    for (int run = 1; run <= 2; ++run) {
+        World.RunTransfer();
+        EXPECT_EQ(Copied(), expected) << "run " << run;
+        EXPECT_EQ(World.DialogTexts(mtError), QStringList()) << "run " << run;
+    }
 }
 
 TEST_F(EventLogCopy, NothingToCopyWhenLogtabIsEmptyOrBelowTheFloor)

@@ -199,6 +199,31 @@ TEST_F(StaffFirstPass, CardReplacementClosesThePreviousCardsPeriodAndOpensOne)
     EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CODE from CLI_HISTORY")).isEmpty());
 }
 
+// 1 April 1983 began at 01:00 in Moscow and Kyiv, where these tests run as well.
+TEST_F(StaffFirstPass, EventDateAtAMidnightTheZoneSkipsIsWrittenAsItIs)
+{
+    World.SetEventDate(QDate(1983, 4, 1));
+    World.AddPerson({1001, QStringLiteral("600"), QStringLiteral("C1"), QStringLiteral("Фамилия"), 1, QStringLiteral("101"),
+                     QStringLiteral("201"), QString()});
+    World.AddOpenCardPeriod(100001, 1001, 2001);
+    World.AddCardRecord({2001, QStringLiteral("600"), QString(), QStringLiteral("Свободная карта"), 1, QString(), QString()});
+    World.AddCardRecord({2002, QStringLiteral("601"), QStringLiteral("C1"), QStringLiteral("Фамилия"), 1, QStringLiteral("Цех 1"),
+                         QStringLiteral("Токарь")});
+    World.AddCardRecord({2003, QStringLiteral("602"), QStringLiteral("C2"), QStringLiteral("Новый"), 1, QStringLiteral("Цех 2"),
+                         QStringLiteral("Токарь")});
+
+    World.RunTransfer();
+    ASSERT_EQ(World.DialogTexts(mtError), QStringList());
+
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select c.NUMBER_, p.CLI_N, p.DATE_START, p.DATE_END, p.REASON from HIST_PCARD p "
+                                                  "join CLITAB c on c.N = p.USER_ID order by c.NUMBER_, p.CLI_N")),
+              (QStringList{"C1|2001|2003-01-01 00:00:00|1983-03-31 23:59:59|Замена карты", "C1|2002|1983-04-01 00:00:00|NULL|NULL",
+                           "C2|2003|1983-04-01 00:00:00|NULL|NULL"}));
+    EXPECT_EQ(SqlRows(World.Urv(), QStringLiteral("select c.NUMBER_, h.COD_EV, h.DAT from CLI_HISTORY h "
+                                                  "join CLITAB c on c.N = h.CLI_N order by c.NUMBER_")),
+              QStringList{"C2|1|1983-04-01 00:00:00"});
+}
+
 TEST_F(StaffFirstPass, PersonnelNumbersMatchExactlyAndCardRecordsWithoutPeopleAreSkipped)
 {
     World.AddPerson({1001, QStringLiteral("10"), QStringLiteral("100"), QStringLiteral("Фамилия"), 1, QStringLiteral("101"),

@@ -2,6 +2,7 @@
 // failure handler, the event copy after the bracket and the end.
 
 #include "TransferFixture.h"
+#include "WallClock.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,7 +54,7 @@ TEST_P(TransferRefusal, NoDismissedTypeShownChangesNothing)
     EXPECT_EQ(World.Dialogs[0].Kind, mtError);
     EXPECT_EQ(World.Dialogs[0].Text, QStringLiteral("Укажите тип пользователя для уволенных!"));
     EXPECT_TRUE(World.Window().BBSverka->isEnabled());
-    EXPECT_EQ(World.Window().FEventDate, QDateTime(QDate(2005, 3, 7), QTime(0, 0)));  // taken before the check
+    EXPECT_EQ(World.Window().FEventDate, WallClock(QDate(2005, 3, 7)));  // taken before the check
     EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select CLI_KIND from CLITYPES")).isEmpty());
     EXPECT_TRUE(SqlRows(World.Urv(), QStringLiteral("select N from LOGTIME")).isEmpty());
 }

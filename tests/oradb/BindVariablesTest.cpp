@@ -37,7 +37,8 @@ const DriverCase Cases[] = {
     {"PackageBody", "create or replace package body PK as v number := :y; end;", "create or replace package body PK as v number := :y; end;", {}},
     {"Insert", "insert into CLITAB (N, CODE) values (:n, :CODE)", "insert into CLITAB (N, CODE) values (?, ?)", {"N", "Code"}},
     {"RepeatedVariable", "select * from T where N = :n or :n is null", "select * from T where N = ? or ? is null", {"N", "N"}},
-    {"QuotesAndComments", "select ':n', \":code\" from T -- :dt\nwhere DT = :dt", "select ':n', \":code\" from T -- :dt\nwhere DT = ?", {"DT"}},
+    {"QuotesAndComments", "select ':n', \":code\" from T -- :dt\nwhere DT = :dt",
+     "select ':n', \":code\" from T -- :dt\nwhere DT = to_date(?, 'YYYY-MM-DD HH24:MI:SS')", {"DT"}},
     {"AnonymousBlock", "begin update T set S = :code where N = :n; end;", "begin update T set S = ? where N = ?; end;", {"Code", "N"}},
     {"CreateTableHasNone", "create table X (N number(*, 0))", "create table X (N number(*, 0))", {}},
     {"ProgramUnitAfterAComment", "-- kept as written\ncreate procedure P as begin :x := 1; end;",
@@ -49,14 +50,15 @@ void PrintTo(const DriverCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-// The values of the named variables, in order.
+// The values of the named variables, in order, as the Oracle driver is given them: a date goes as
+// its text (WallClockTest), the NULL date here as a NULL text.
 QVector<QVariant> ValuesOf(const std::vector<const char*>& names)
 {
     QVector<QVariant> values;
     for (const char* name : names) {
         for (const auto& bind : Binds)
             if (bind.first == QLatin1String(name))
-                values << bind.second;
+                values << (bind.second.typeId() == QMetaType::QDateTime ? QVariant(QMetaType(QMetaType::QString)) : bind.second);
     }
     return values;
 }
@@ -91,7 +93,7 @@ struct TextCase {
 
 const TextCase TextCases[] = {
     {"BlockCommentHoldsAVariable", "select N /* :code */ from T where N = :n and DT = :dt",
-     "select N /* :code */ from T where N = ? and DT = ?", {"N", "DT"},
+     "select N /* :code */ from T where N = ? and DT = to_date(?, 'YYYY-MM-DD HH24:MI:SS')", {"N", "DT"},
      "select N   from T where N = $1::bigint and DT = $2::timestamp"},
     {"CommentApostropheThenEmptyLiteralDualNextval",
      "select SEQ.NEXTVAL NV /* it's */, '' S -- don't\nfrom DUAL where :n is not null or '' is null",

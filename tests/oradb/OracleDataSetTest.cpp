@@ -2,6 +2,7 @@
 #include "OracleError.h"
 #include "OracleQuery.h"
 #include "TestDatabase.h"
+#include "WallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(OracleDataSetTest, ReadingRules)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsInteger(), 3);
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("A")).AsFloat(), 2.6);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("2.6"));
-    EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), QDateTime(QDate(2004, 1, 1), QTime(10, 20, 30)));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), WallClock(QDate(2004, 1, 1), QTime(10, 20, 30)));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsString(), QStringLiteral("12345678901234567890123456789012345678"));
 
     ds.Next();
@@ -217,7 +218,7 @@ TEST_F(OracleDataSetTest, VariablesPersistAndClearToNull)
         EXPECT_EQ(ds.FieldByName(QStringLiteral("N")).AsInteger(), n);
         EXPECT_EQ(ds.FieldByName(QStringLiteral("S")).AsString(), QStringLiteral("keep"));
         EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("A")).AsFloat(), 1.25);
-        EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), QDate(2004, 1, 1).startOfDay());
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDateTime(), WallClock(QDate(2004, 1, 1)));
         EXPECT_EQ(ds.FieldByName(QStringLiteral("BIG")).AsLargeInt(), Q_INT64_C(3000000000));
     }
     for (int n : {4, 5}) {

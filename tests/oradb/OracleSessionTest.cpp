@@ -3,6 +3,7 @@
 #include "OracleQuery.h"
 #include "QStringPrinter.h"
 #include "TestDatabase.h"
+#include "WallClock.h"
 
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -197,8 +198,8 @@ TEST_F(OracleSessionTest, SequenceTriggerReplacesTheGivenKey)
 TEST_F(OracleSessionTest, DatesKeepTheirWallClockTimeInAnyServerZone)
 {
     // The server's zone lies far from ours, so that a date sent as a moment would move.
-    const QDateTime written(QDate(2004, 1, 2), QTime(8, 30, 15));
-    const bool farEast = written.offsetFromUtc() == 14 * 3600;
+    const QDateTime written = WallClock(QDate(2004, 1, 2), QTime(8, 30, 15));
+    const bool farEast = QDateTime(written.date(), written.time()).offsetFromUtc() == 14 * 3600;
     Exec(QStringLiteral("set time zone '%1'").arg(farEast ? QStringLiteral("Etc/GMT+10") : QStringLiteral("Pacific/Kiritimati")));
     Exec(QStringLiteral("create table D (N number(*, 0), DT date)"));
     TOracleQuery insert(nullptr, &Session);

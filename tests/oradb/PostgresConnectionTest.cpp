@@ -3,6 +3,7 @@
 #include "OracleQuery.h"
 #include "QStringPrinter.h"
 #include "TestDatabase.h"
+#include "WallClock.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -109,8 +110,8 @@ TEST_P(SessionDefaults, ChangeNothingReadOrWritten)
     TOracleSession session;
     db.LogOn(session);
     ExecSql(session, QStringLiteral("create table D (N number(*, 0), DT date)"));
-    const QDateTime written[] = {QDateTime(QDate(2004, 1, 2), QTime(8, 30, 15)), QDateTime(QDate(2010, 12, 11), QTime(23, 59, 59)),
-                                 QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QDateTime(QDate(1999, 7, 31), QTime(12, 0, 1))};
+    const QDateTime written[] = {WallClock(QDate(2004, 1, 2), QTime(8, 30, 15)), WallClock(QDate(2010, 12, 11), QTime(23, 59, 59)),
+                                 WallClock(QDate(2024, 2, 29)), WallClock(QDate(1999, 7, 31), QTime(12, 0, 1))};
     TOracleQuery insert(nullptr, &session);
     insert.SQL << QStringLiteral("insert into D (N, DT) values (:pn, :pdt)");
     insert.DeclareVariable(QStringLiteral("pn"), otInteger);
