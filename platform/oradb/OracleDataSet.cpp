@@ -248,7 +248,7 @@ QDateTime TField::AsDateTime() const
         return QDateTime();
     const QDateTime dt = DateValue(value);
     if (!dt.isValid())
-        throw EOracleError(QStringLiteral("'%1' is not a valid date for field %2").arg(value.toString(), FieldName()));
+        throw EOracleError(NotADate(value, FieldName()));
     return dt;
 }
 
@@ -489,10 +489,11 @@ QVariant TOracleDataSet::EditedValue(int column, const QVariant& value) const
             throw EOracleError(NotAFloat(value, FData.ColumnNames.at(column)));
         return value;
     }
-    const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-    if (dt.isValid())
-        return value;
-    if (text)
+    // As a variable binds it: the wall-clock time, NULL for the zero date or an invalid date.
+    const QDateTime dt = DateValue(value);
+    if (dt.isValid() && !IsZeroDate(dt))
+        return dt;
+    if (text && !dt.isValid())
         throw EOracleError(NotADate(value, FData.ColumnNames.at(column)));
     return QVariant();
 }

@@ -8,13 +8,6 @@
 
 namespace {
 
-// Delphi's zero date, 30.12.1899, is what a date variable holds when nobody set it; an unset
-// QDateTime says the same.
-bool IsZeroDate(const QDateTime& value)
-{
-    return value.isNull() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
-}
-
 QVariant NullOf(TVariableType type)
 {
     switch (type) {

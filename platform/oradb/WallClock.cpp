@@ -17,3 +17,8 @@ QDateTime WallClockToday()
 {
     return WallClock(QDate::currentDate());
 }
+
+bool IsZeroDate(const QDateTime& value)
+{
+    return value.isNull() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
+}

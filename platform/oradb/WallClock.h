@@ -13,3 +13,6 @@ QDateTime WallClock(const QDate& date, const QTime& time = QTime(0, 0));
 QDateTime WallClock(const QDateTime& value);
 // Today's local date at midnight.
 QDateTime WallClockToday();
+// Delphi's zero date, 30.12.1899, is what a date holds when nobody set it; an unset QDateTime says
+// the same. The server gets NULL for it.
+bool IsZeroDate(const QDateTime& value);

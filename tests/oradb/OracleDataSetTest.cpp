@@ -502,10 +502,10 @@ TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
 // is sent.
 TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
 {
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= 6; ++n)
         Exec(QStringLiteral("insert into R (N, A, D) values (%1, 1.5, timestamp '2004-01-01 10:00:00')").arg(n));
     Session.Commit();
-    const QStringList before(4, QStringLiteral("1.5|01.01.2004 10:00:00"));
+    const QStringList before(6, QStringLiteral("1.5|01.01.2004 10:00:00"));
     const auto values = [this] { return Lines(QStringLiteral("select A, D from R order by N")); };
     TOracleDataSet ds;
     ds.UpdatingTable = QStringLiteral("R");
@@ -537,6 +537,8 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {QStringLiteral("  "), QDate()},
         {QStringLiteral(" 2.25 "), QString()},
         {7, QDateTime(QDate(2020, 2, 29), QTime(12, 0))},
+        {8, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},  // the zero date
+        {9, QDateTime(QDate(2010, 3, 28), QTime(2, 30))},  // a local time Moscow skips: kept as it shows
     };
     for (const auto& [a, d] : posted) {
         ds.Edit();
@@ -546,7 +548,8 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         ds.Next();
     }
     EXPECT_EQ(values(), (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("2.25|"),
-                                     QStringLiteral("7|29.02.2020 12:00:00")}));
+                                     QStringLiteral("7|29.02.2020 12:00:00"), QStringLiteral("8|"),
+                                     QStringLiteral("9|28.03.2010 02:30:00")}));
 }
 
 TEST_F(OracleDataSetTest, EmptyLiteralStoresNull)
