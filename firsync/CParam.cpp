@@ -40,19 +40,27 @@ QPushButton* NewButton(QWidget* parent, const QString& caption, QStyle::Standard
     return button;
 }
 
-// The settings file holds Windows-1251 text: a character outside it would be stored as "?" and the
-// retry would fail without saying why. Such a value is refused, naming its field and the character
+// The settings file holds one line of Windows-1251 text per value: a line break (a line copied
+// whole from a text file carries one) would be refused by the file half-way through the writes,
+// and a character outside the code page would be stored as "?", the retry failing without saying
+// why. Such a value is refused before anything is written, naming its field and the character
 // (not a character of a hidden field: that would show part of the password), and the field gets
 // the focus for the correction.
-bool RefusedOutsideCp1251(const QLabel& label, QLineEdit& edit)
+bool RefusedAsUnstorable(const QLabel& label, QLineEdit& edit)
 {
-    const QString outside = CharacterOutsideCp1251(edit.text());
-    if (outside.isEmpty())
-        return false;
-    const QString character = edit.echoMode() == QLineEdit::Normal ? QStringLiteral(" \"%1\"").arg(outside) : QString();
-    MessageDlg(QStringLiteral("В поле \"%1\" есть символ%2, которого нет в кодировке Windows-1251: "
-                              "такое значение не может быть сохранено. Исправьте его.")
-                   .arg(label.text(), character),
+    const QString text = edit.text();
+    QString what;
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        what = QStringLiteral("перевод строки");
+    } else {
+        const QString outside = CharacterOutsideCp1251(text);
+        if (outside.isEmpty())
+            return false;
+        const QString character = edit.echoMode() == QLineEdit::Normal ? QStringLiteral(" \"%1\"").arg(outside) : QString();
+        what = QStringLiteral("символ%1, которого нет в кодировке Windows-1251").arg(character);
+    }
+    MessageDlg(QStringLiteral("В поле \"%1\" есть %2: такое значение не может быть сохранено. Исправьте его.")
+                   .arg(label.text(), what),
                mtError, mbOK);
     edit.setFocus();
     return true;
@@ -99,8 +107,8 @@ TFCParam::TFCParam(QWidget* owner) : QDialog(owner)
 // value the settings file cannot hold, before anything is written.
 void TFCParam::BBOKClick()
 {
-    if (RefusedOutsideCp1251(*LBD, *EBase) || RefusedOutsideCp1251(*Label3, *EUser)
-        || RefusedOutsideCp1251(*Label4, *EPass))
+    if (RefusedAsUnstorable(*LBD, *EBase) || RefusedAsUnstorable(*Label3, *EUser)
+        || RefusedAsUnstorable(*Label4, *EPass))
         return;
     IniFile->WriteString(FLoginSection, QStringLiteral("Database"), EBase->text());
     IniFile->WriteString(FLoginSection, QStringLiteral("UserName"), EUser->text());

@@ -115,10 +115,18 @@ bool ReadFetchedText(const TResultRows& rows, int row, int column, int metaType,
 }
 
 // A date cell or a date given to the data set as wall-clock time: a date column reads as its
-// midnight, a local time (set by a caller) as the time it shows.
+// midnight, a local time (set by a caller) as the time it shows, a text in one of the forms that
+// WallClockFromText reads; an invalid QDateTime for any other text.
 QDateTime DateValue(const QVariant& value)
 {
-    return value.typeId() == QMetaType::QDate ? WallClock(value.toDate()) : WallClock(value.toDateTime());
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return WallClock(value.toDate());
+    case QMetaType::QString:
+        return WallClockFromText(value.toString()).value_or(QDateTime());
+    default:
+        return WallClock(value.toDateTime());
+    }
 }
 
 QString DateText(const QDateTime& value)
@@ -128,14 +136,55 @@ QString DateText(const QDateTime& value)
     return value.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+// Digits with an optional sign and one point, as the server writes a numeric.
+bool IsPlainDecimal(QStringView text)
+{
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    bool digit = false;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.') && !point)
+            point = true;
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// A plain decimal rounded on its digits, halves away from zero: through a double, a number past
+// 2^53 would lose its last digits. Nothing when the result passes 64 bits.
+std::optional<qint64> RoundedDecimal(QStringView text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const bool halfOrMore = point >= 0 && point + 1 < text.size() && text[point + 1] >= QLatin1Char('5');
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 magnitude = 0;
+    for (const QChar c : point < 0 ? text : text.left(point)) {
+        const unsigned digit = c.unicode() - '0';
+        if (magnitude > (limit - digit) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (halfOrMore && magnitude++ == limit)
+        return std::nullopt;
+    if (!negative || magnitude == 0)
+        return qint64(magnitude);
+    return -qint64(magnitude - 1) - 1;
+}
+
 // The value rounded to a whole number (halves away from zero); nothing when that passes 64 bits.
 std::optional<qint64> RoundedInteger(const QVariant& value, const QString& field)
 {
-    bool ok = false;
     const QString text = value.toString().trimmed();
-    const qint64 exact = text.toLongLong(&ok);
-    if (ok)
-        return exact;
+    if (IsPlainDecimal(text))
+        return RoundedDecimal(text);
+    bool ok = false;
     const double d = text.toDouble(&ok);
     if (!ok || std::isnan(d))
         throw EOracleError(QStringLiteral("'%1' is not a valid integer value for field %2").arg(text, field));

@@ -28,6 +28,18 @@ QString BadValue(const QString& name, const QVariant& value)
     return QStringLiteral("Value \"%1\" does not fit variable %2").arg(value.toString(), name);
 }
 
+// A text is read as a date, never taken for the zero date; the empty text is NULL, as the Oracle
+// server keeps it.
+QDateTime DateFromText(const QString& name, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QDateTime();
+    const std::optional<QDateTime> date = WallClockFromText(text);
+    if (!date)
+        throw EOracleError(QStringLiteral("'%1' is not a valid date for variable %2").arg(text, name));
+    return *date;
+}
+
 // The value as the server gets it: typed, with the empty text and the zero date as NULL.
 QVariant Converted(const QString& name, TVariableType type, const QVariant& value)
 {
@@ -60,6 +72,8 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
             dt = WallClock(value.toDate());
         else if (value.typeId() == QMetaType::QDateTime)
             dt = WallClock(value.toDateTime());
+        else if (value.typeId() == QMetaType::QString)
+            dt = DateFromText(name, value.toString());
         else if (value.canConvert<double>() && value.toDouble() == 0.0)
             dt = QDateTime();
         else

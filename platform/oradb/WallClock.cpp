@@ -1,16 +1,30 @@
 #include "WallClock.h"
 
-QDateTime WallClock(const QDate& date, const QTime& time)
+#include <QTimeZone>
+
+namespace {
+
+QDateTime InUtcSpec(const QDate& date, const QTime& time)
 {
-    return date.isNull() ? QDateTime() : QDateTime(date, time, Qt::UTC);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QDateTime(date, time, QTimeZone::UTC);
+#else
+    return QDateTime(date, time, Qt::UTC);
+#endif
 }
 
-// A local time in a gap is invalid, yet keeps the date and time it was made from.
+}  // namespace
+
+QDateTime WallClock(const QDate& date, const QTime& time)
+{
+    return date.isNull() ? QDateTime() : InUtcSpec(date, time);
+}
+
 QDateTime WallClock(const QDateTime& value)
 {
     if (value.timeSpec() == Qt::UTC || value.isNull())
         return value;
-    return QDateTime(value.date(), value.time(), Qt::UTC);
+    return InUtcSpec(value.date(), value.time());
 }
 
 QDateTime WallClockToday()
@@ -21,4 +35,30 @@ QDateTime WallClockToday()
 bool IsZeroDate(const QDateTime& value)
 {
     return value.isNull() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
+}
+
+std::optional<QDateTime> WallClockFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype dateLength = 10;
+    if (trimmed.size() < dateLength)
+        return std::nullopt;
+    const bool iso = trimmed[4] == QLatin1Char('-');
+    const QDate date = QDate::fromString(trimmed.left(dateLength), iso ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    if (trimmed.size() == dateLength)
+        return WallClock(date);
+    const QChar separator = trimmed[dateLength];
+    if (separator != QLatin1Char(' ') && !(iso && separator == QLatin1Char('T')))
+        return std::nullopt;
+    const QString timeText = trimmed.mid(dateLength + 1);
+    QTime time = QTime::fromString(timeText, QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(timeText, QStringLiteral("HH:mm"));
+    if (!time.isValid() && iso)
+        time = QTime::fromString(timeText, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return WallClock(date, time);
 }

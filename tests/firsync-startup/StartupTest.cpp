@@ -223,23 +223,30 @@ TEST_F(StartupLogonTest, FailedWriteKeepsTheDialogOpen)
     EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("Unable to write to ") + SettingsPath());
 }
 
-// A value with a character that Windows-1251 lacks would be stored changed ("?" in its place):
-// it is refused, naming the field, before anything is written; the dialog stays open and takes
-// the corrected value.
-TEST_F(StartupLogonTest, AValueOutsideWindows1251IsRefusedBeforeAnythingIsWritten)
+// A value with a character that Windows-1251 lacks would be stored changed ("?" in its place), one
+// with a line break (pasted with the end of its line) not at all: it is refused, naming the field,
+// before anything is written; the dialog stays open and takes the corrected value.
+TEST_F(StartupLogonTest, AValueTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsWritten)
 {
+    const QString outside = QStringLiteral("символ%1, которого нет в кодировке Windows-1251");
+    const QString lineBreak = QStringLiteral("перевод строки");
     CreateUserTypes({{1, QStringLiteral("Сотрудники")}, {4, QStringLiteral("Уволенные")}});
     const struct {
         QLineEdit* TFCParam::*Field;
         QString Typed;
         QString Corrected;
         QString FieldName;
-        QString Character;  // as the box names it: never for the hidden password
+        QString What;  // as the box names it: never a character of the hidden password
     } cases[] = {
-        {&TFCParam::EPass, QStringLiteral("Pässwort"), Vardo.Password(), QStringLiteral("Пароль"), QString()},
-        {&TFCParam::EUser, QStringLiteral("vardo😀"), Vardo.UserName(), QStringLiteral("Пользователь"), QStringLiteral(" \"😀\"")},
+        {&TFCParam::EPass, QStringLiteral("Pässwort"), Vardo.Password(), QStringLiteral("Пароль"), outside.arg(QString())},
+        {&TFCParam::EUser, QStringLiteral("vardo😀"), Vardo.UserName(), QStringLiteral("Пользователь"), outside.arg(QStringLiteral(" \"😀\""))},
         {&TFCParam::EBase, Vardo.ConnectString() + QStringLiteral("中"), Vardo.ConnectString(),
-         QStringLiteral("База данных"), QStringLiteral(" \"中\"")},
+         QStringLiteral("База данных"), outside.arg(QStringLiteral(" \"中\""))},
+        // The database comes first: before, it was written and the user name then refused by the file.
+        {&TFCParam::EUser, Vardo.UserName() + QStringLiteral("\n"), Vardo.UserName(), QStringLiteral("Пользователь"), lineBreak},
+        {&TFCParam::EPass, Vardo.Password() + QStringLiteral("\r\n"), Vardo.Password(), QStringLiteral("Пароль"), lineBreak},
+        {&TFCParam::EBase, QStringLiteral("\r") + Vardo.ConnectString(), Vardo.ConnectString(), QStringLiteral("База данных"), lineBreak},
+        {&TFCParam::EPass, QStringLiteral("Pä\nss"), Vardo.Password(), QStringLiteral("Пароль"), lineBreak},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
@@ -273,9 +280,8 @@ TEST_F(StartupLogonTest, AValueOutsideWindows1251IsRefusedBeforeAnythingIsWritte
         EXPECT_TRUE(fieldHasFocus);
         EXPECT_EQ(afterRefusal, before);
         ASSERT_EQ(Boxes.Shown.size(), 1);
-        EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("В поле \"%1\" есть символ%2, которого нет в кодировке "
-                                                      "Windows-1251: такое значение не может быть сохранено. Исправьте его.")
-                                           .arg(c.FieldName, c.Character));
+        EXPECT_EQ(Boxes.Shown[0].Text, QStringLiteral("В поле \"%1\" есть %2: такое значение не может быть сохранено. Исправьте его.")
+                                           .arg(c.FieldName, c.What));
         EXPECT_EQ(Boxes.Shown[0].Kind, mtError);
         EXPECT_FALSE(Window->StartFailed());
         EXPECT_EQ(StoredLogon(QStringLiteral("LoginV")), Good(Vardo));

@@ -118,6 +118,17 @@ TEST_F(OracleDataSetTest, IntegerReadingsKeepToTheirRange)
         {"2.5", 3, 3},
         {"-2.5", -3, -3},
         {"0.4", 0, 0},
+        {"-0.5", -1, -1},
+        // Past 2^53 a double has lost the last digits: the decimal is rounded on its own digits.
+        {"1234567890123456789.0", {}, Q_INT64_C(1234567890123456789)},
+        {"9007199254740993.4", {}, Q_INT64_C(9007199254740993)},
+        {"9007199254740993.5", {}, Q_INT64_C(9007199254740994)},
+        {"-9007199254740993.5", {}, Q_INT64_C(-9007199254740994)},
+        {"9223372036854775806.5", {}, Q_INT64_C(9223372036854775807)},
+        {"9223372036854775807.5", {}, {}},
+        {"-9223372036854775808.4", {}, std::numeric_limits<qint64>::min()},
+        {"-9223372036854775808.5", {}, {}},
+        {"99999999999999999999.0", {}, {}},
     };
     Exec(QStringLiteral("create table I (K number(*, 0), V number)"));
     for (int k = 0; k < int(std::size(cases)); ++k)
@@ -502,10 +513,10 @@ TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
 // is sent.
 TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
 {
-    for (int n = 1; n <= 6; ++n)
+    for (int n = 1; n <= 8; ++n)
         Exec(QStringLiteral("insert into R (N, A, D) values (%1, 1.5, timestamp '2004-01-01 10:00:00')").arg(n));
     Session.Commit();
-    const QStringList before(6, QStringLiteral("1.5|01.01.2004 10:00:00"));
+    const QStringList before(8, QStringLiteral("1.5|01.01.2004 10:00:00"));
     const auto values = [this] { return Lines(QStringLiteral("select A, D from R order by N")); };
     TOracleDataSet ds;
     ds.UpdatingTable = QStringLiteral("R");
@@ -517,6 +528,9 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {"A", "'1,5' is not a valid floating point value for field A"},
         {"D", "'31.02.2020' is not a valid date for field D"},
         {"D", "'tomorrow' is not a valid date for field D"},
+        {"D", "'2020-02-30' is not a valid date for field D"},
+        {"D", "'28.03.2010 24:30:00' is not a valid date for field D"},
+        {"D", "'03/28/2010' is not a valid date for field D"},
     };
     for (const auto& [field, message] : refused) {
         const QString text = QString::fromUtf8(message).section(QLatin1Char('\''), 1, 1);
@@ -538,7 +552,10 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {QStringLiteral(" 2.25 "), QString()},
         {7, QDateTime(QDate(2020, 2, 29), QTime(12, 0))},
         {8, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},  // the zero date
-        {9, QDateTime(QDate(2010, 3, 28), QTime(2, 30))},  // a local time Moscow skips: kept as it shows
+        // Texts in the form the field shows or in ISO form, at times that Moscow or Kyiv skip.
+        {9, QStringLiteral("28.03.2010 02:30:00")},
+        {10, QStringLiteral("2021-03-28 03:30")},
+        {11, QStringLiteral("01.04.1983")},
     };
     for (const auto& [a, d] : posted) {
         ds.Edit();
@@ -549,7 +566,8 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
     }
     EXPECT_EQ(values(), (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("2.25|"),
                                      QStringLiteral("7|29.02.2020 12:00:00"), QStringLiteral("8|"),
-                                     QStringLiteral("9|28.03.2010 02:30:00")}));
+                                     QStringLiteral("9|28.03.2010 02:30:00"), QStringLiteral("10|28.03.2021 03:30:00"),
+                                     QStringLiteral("11|01.04.1983")}));
 }
 
 TEST_F(OracleDataSetTest, EmptyLiteralStoresNull)
