@@ -85,8 +85,8 @@ EOF
     [ -s "$bouncer/pgbouncer.pid" ] && break
     sleep 0.1
   done
-  if PGPASSWORD="$password" PGCONNECT_TIMEOUT=5 "$bindir/psql" -X -w -q -h 127.0.0.1 -p "$bouncer_port" -U postgres -d postgres \
-    -c 'select 1' >/dev/null 2>&1; then
+  if PGPASSWORD="$password" PGCONNECT_TIMEOUT=5 "$bindir/psql" -X -w -q -h 127.0.0.1 -p "$bouncer_port" \
+    -U postgres -d postgres -c 'select 1' >/dev/null 2>&1; then
     bouncer_started=yes
     break
   fi
