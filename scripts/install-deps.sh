@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6sql6-psql fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates
   libarchive-dev
-  postgresql postgresql-common libpq-dev python3
+  postgresql postgresql-common libpq-dev python3 pgbouncer
   libgtest-dev
   tzdata
 )

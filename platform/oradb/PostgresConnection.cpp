@@ -98,18 +98,19 @@ const std::pair<const char*, const char*> TunedParameters[] = {
     {"tcp_user_timeout", "60000"},
 };
 
-// The session settings that the readers and writers here depend on, given at connect so that no
-// default of the role or of the database changes them: dates and times in ISO form, intervals in
-// the server's own form, floats to their last digit, a backslash in a literal an ordinary
-// character as on the Oracle server. They follow the options the user gave, and so win.
-const char* const SessionSettings =
-    "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3 -c standard_conforming_strings=on";
+// The session settings that the readers and writers here depend on, set right after the logon so
+// that no default of the role or of the database, nor an option the user gave, changes them: dates
+// and times in ISO form, intervals in the server's own form, floats to their last digit, a
+// backslash in a literal an ordinary character as on the Oracle server. Set by commands, in one
+// round trip, not given as startup options: a connection pooler such as PgBouncer refuses those.
+const char* const SessionSettings = "set DateStyle = 'ISO, YMD'; set IntervalStyle = 'postgres'; "
+                                    "set extra_float_digits = 3; set standard_conforming_strings = on";
 
 struct PostgresTarget {
     QString Host;
     int Port = -1;
     QString Database;
-    QString Options;  // the server options the connect string gives; null when it gives none
+    QString Options;  // the server options the connect string gives
     QMap<QString, QString> Tuned;  // each of TunedParameters, as given or by default
 };
 
@@ -469,6 +470,8 @@ public:
     }
     ~PostgresConnection() override { PQfinish(FConnection); }
 
+    void SetSessionSettings() { Run(SessionSettings); }
+
     // PostgreSQL hands values back as rows ("returning"), so there are no out variables here.
     TOracleSession::Result Execute(const TOracleSession::Statement& statement, const BindList& binds, bool fetchRows,
                                    const QStringList&) override
@@ -740,8 +743,6 @@ bool IsPostgresConnectString(const QString& connect)
 std::unique_ptr<TOracleSession::Connection> ConnectPostgres(const QString& connect, const QString& user, const QString& password)
 {
     const PostgresTarget target = ParsePostgresConnectString(connect);
-    // Options given in the connect string replace those of the environment, as libpq has it.
-    const QString givenOptions = target.Options.isNull() ? qEnvironmentVariable("PGOPTIONS") : target.Options;
     QList<std::pair<QByteArray, QByteArray>> parameters{
         {"host", target.Host.toUtf8()},
         {"port", target.Port > 0 ? QByteArray::number(target.Port) : QByteArray()},
@@ -749,7 +750,8 @@ std::unique_ptr<TOracleSession::Connection> ConnectPostgres(const QString& conne
         {"user", user.toUtf8()},
         {"password", password.toUtf8()},
         {"client_encoding", "UTF8"},  // the server converts from the database's Windows-1251
-        {"options", (givenOptions + QLatin1Char(' ') + QLatin1String(SessionSettings)).trimmed().toUtf8()},
+        // Only the user's own; without them libpq takes those of PGOPTIONS.
+        {"options", target.Options.toUtf8()},
     };
     for (auto tuned = target.Tuned.cbegin(); tuned != target.Tuned.cend(); ++tuned)
         parameters.append({tuned.key().toUtf8(), tuned.value().toUtf8()});
@@ -769,5 +771,7 @@ std::unique_ptr<TOracleSession::Connection> ConnectPostgres(const QString& conne
         PQfinish(connection);
         throw EOracleError(text);
     }
-    return std::make_unique<PostgresConnection>(connection);
+    auto session = std::make_unique<PostgresConnection>(connection);
+    session->SetSessionSettings();
+    return session;
 }

@@ -105,15 +105,15 @@ void StartupTest::WriteLogon(const QString& section, const QString& database, co
     WriteLogonSection(ini, section, database, user, password);
 }
 
-void StartupTest::WriteLogon(const QString& section, const TestDatabase& db)
+void StartupTest::WriteLogon(const QString& section, const TestDatabase& db, Route route)
 {
-    WriteLogon(section, db.ConnectString(), db.UserName(), db.Password());
+    WriteLogon(section, db.ConnectString(route), db.UserName(), db.Password());
 }
 
-void StartupTest::WriteGoodLogons()
+void StartupTest::WriteGoodLogons(Route route)
 {
-    WriteLogon(QStringLiteral("LoginV"), Vardo);
-    WriteLogon(QStringLiteral("Login"), Urv);
+    WriteLogon(QStringLiteral("LoginV"), Vardo, route);
+    WriteLogon(QStringLiteral("Login"), Urv, route);
 }
 
 void StartupTest::Start()

@@ -51,9 +51,9 @@ protected:
     void SetUserTypes(const QVector<UserType>& types);
     // Writes the logon section for a database, as the connection dialog would.
     static void WriteLogon(const QString& section, const QString& database, const QString& user, const QString& password);
-    static void WriteLogon(const QString& section, const TestDatabase& db);
+    static void WriteLogon(const QString& section, const TestDatabase& db, Route route = Route::Direct);
     // Both logon sections pointing at the two test databases.
-    void WriteGoodLogons();
+    void WriteGoodLogons(Route route = Route::Direct);
 
     // Creates the main window (its start-up runs) and the data module, as the program start does.
     void Start();

@@ -194,6 +194,54 @@ TEST_F(StartupLogonTest, LogonOfBothSessions)
     }
 }
 
+// Both sessions log on through PgBouncer (session pooling, its defaults) as the settings file
+// points them, with the session settings they read by. Server options in a connect string, which
+// PgBouncer refuses at logon, fail that logon as any failed logon does: the connection dialog asks.
+TEST_F(StartupLogonTest, LogonThroughPgBouncer)
+{
+    CreateUserTypes({{1, QStringLiteral("Сотрудники")}, {4, QStringLiteral("Уволенные")}});
+    const struct {
+        const char* Name;
+        const char* VardoQuery;  // appended to the access-control connect string
+        bool Failed;
+    } cases[] = {
+        {"as the settings file points them", "", false},
+        {"server options in the access-control connect string", "?options=-c%20search_path%3Dpublic", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveSettings();
+        Boxes.Shown.clear();
+        Seen.clear();
+        WriteGoodLogons(Route::Pooler);
+        const QString vardoConnect = Vardo.ConnectString(Route::Pooler) + QLatin1String(c.VardoQuery);
+        WriteLogon(QStringLiteral("LoginV"), vardoConnect, Vardo.UserName(), Vardo.Password());
+        AnswerDialogs(c.Failed ? QVector<Answer>{Answer::Cancel} : QVector<Answer>{});
+
+        Start();
+
+        EXPECT_EQ(Window->StartFailed(), c.Failed);
+        EXPECT_TRUE(Boxes.Shown.isEmpty());
+        if (c.Failed) {
+            ASSERT_EQ(Seen.size(), 1);
+            EXPECT_EQ(Seen[0].Section, QStringLiteral("LoginV"));
+            EXPECT_EQ(Seen[0].ErrorText, kVardoError + QStringLiteral("  Укажите параметры подключения:"));
+            EXPECT_EQ(Seen[0].Shown.Database, vardoConnect);
+            EXPECT_FALSE(Window->osVardo->Connected());
+            EXPECT_FALSE(Window->osURV->Connected());
+            continue;
+        }
+        EXPECT_TRUE(Seen.isEmpty());
+        const std::pair<TOracleSession*, const TestDatabase*> sessions[] = {{Window->osVardo, &Vardo}, {Window->osURV, &Urv}};
+        for (const auto& [session, db] : sessions) {
+            ASSERT_TRUE(session->Connected());
+            EXPECT_EQ(session->LogonDatabase, db->ConnectString(Route::Pooler));
+            EXPECT_EQ(SqlValue(*session, QStringLiteral("select current_setting('DateStyle') from DUAL")), QStringLiteral("ISO, YMD"));
+        }
+        EXPECT_EQ(Window->ComboTip->count(), 2);  // the user types, read through PgBouncer
+    }
+}
+
 // The password is typed blind, one "*" per character, whatever the style's own mask.
 TEST(ConnectionDialog, PasswordShowsOneAsteriskPerCharacter)
 {

@@ -9,10 +9,15 @@
 #include <stdexcept>
 
 
-TransferWorld::TransferWorld()
+TransferWorld::TransferWorld(const TransferSetup& setup)
     : VardoDb(std::make_unique<TestDatabase>(QStringLiteral("vardo"))),
-      UrvDb(std::make_unique<TestDatabase>(QStringLiteral("urv")))
+      UrvDb(std::make_unique<TestDatabase>(QStringLiteral("urv"))),
+      FVia(setup.Via)
 {
+    if (!setup.RoleDateStyle.isEmpty()) {
+        for (const TestDatabase* db : {VardoDb.get(), UrvDb.get()})
+            db->RunAsSuperuser(QStringLiteral("alter role %1 set DateStyle to '%2'").arg(db->UserName(), setup.RoleDateStyle));
+    }
     SetDialogHook([this](const DialogRecord& record) {
         Dialogs << record;
         LabelAtDialog << (FWindow ? FWindow->L->text() : QString());
@@ -26,8 +31,8 @@ TransferWorld::TransferWorld()
     }
     // The window logs on from the settings file when it is created.
     TIniFile ini(SettingsFilePath());
-    WriteLogon(ini, QStringLiteral("LoginV"), *VardoDb);
-    WriteLogon(ini, QStringLiteral("Login"), *UrvDb);
+    WriteLogon(ini, QStringLiteral("LoginV"), *VardoDb, FVia);
+    WriteLogon(ini, QStringLiteral("Login"), *UrvDb, FVia);
 
     StartProgram();
     CreateTimeAccountingSchema();
@@ -45,9 +50,9 @@ void TransferWorld::StartProgram()
 {
     FWindow = FSVardo = new TFSVardo;
     if (!Vardo().Connected())
-        VardoDb->LogOn(Vardo());
+        VardoDb->LogOn(Vardo(), FVia);
     if (!Urv().Connected())
-        UrvDb->LogOn(Urv());
+        UrvDb->LogOn(Urv(), FVia);
     MainDM = new TMainDM(FWindow, FWindow);
 }
 

@@ -8,12 +8,19 @@
 #include <QStringList>
 #include <memory>
 
+// How the program reaches both databases of a transfer, and a DateStyle that both their roles have
+// by default (none when empty).
+struct TransferSetup {
+    Route Via = Route::Direct;
+    QString RoleDateStyle;
+};
+
 // Both databases of a transfer, made fresh: the access-control tables and the time-accounting
 // schema from the stored script, the main window logged on to them, the data module, and every
 // message box recorded (and answered with OK) instead of shown.
 class TransferWorld {
 public:
-    TransferWorld();
+    explicit TransferWorld(const TransferSetup& setup = {});
     ~TransferWorld();
 
     TFSVardo& Window() { return *FWindow; }
@@ -82,5 +89,6 @@ private:
     void ChooseTransferValues();
     void CreateTimeAccountingSchema();
 
+    Route FVia;
     TFSVardo* FWindow = nullptr;
 };

@@ -1,6 +1,7 @@
 // The frame of the transfer: its preconditions, the transaction bracket over phases 1 to 4, the
 // failure handler, the event copy after the bracket and the end.
 
+#include "QStringPrinter.h"
 #include "TransferFixture.h"
 #include "WallClock.h"
 
@@ -15,6 +16,8 @@ const QString kDone = QStringLiteral("Миграция данных заверш
 
 class TransferFrame : public ::testing::Test {
 protected:
+    explicit TransferFrame(const TransferSetup& setup = {}) : World(setup) {}
+
     TransferWorld World;
 
     void AddBasicData()
@@ -199,6 +202,41 @@ TEST_F(TransferFrame, SecondRunOnTheSameDataChangesNothing)
 
     EXPECT_EQ(Snapshot(World), before);
     EXPECT_EQ(World.DialogTexts(mtError), QStringList());
+}
+
+// Both databases reached through PgBouncer (session pooling, its defaults), their roles reading
+// dates the German way by default: a first transfer and a second after a dismissal bring
+// everything over as they do directly, dates included.
+class TransferThroughPgBouncer : public TransferFrame {
+protected:
+    TransferThroughPgBouncer() : TransferFrame({Route::Pooler, QStringLiteral("German")}) {}
+};
+
+TEST_F(TransferThroughPgBouncer, BringsEverythingOverDatesIncluded)
+{
+    ASSERT_EQ(World.Vardo().LogonDatabase, World.VardoDb->ConnectString(Route::Pooler));
+    ASSERT_EQ(World.Urv().LogonDatabase, World.UrvDb->ConnectString(Route::Pooler));
+    AddBasicData();
+    World.RunTransfer();
+    ExecSql(World.Vardo(), QStringLiteral("update CLITAB set CLI_KIND = 4 where N = 11"));
+    World.SetEventDate(QDate(2004, 2, 13));
+    World.RunTransfer();
+
+    EXPECT_EQ(World.DialogTexts(mtError), QStringList());
+    EXPECT_EQ(World.DialogTexts(mtInformation), (QStringList{kDone, kDone}));
+    EXPECT_EQ(Snapshot(World), (QStringList{
+                                   "1|Сотрудник",
+                                   "4|Уволенные",
+                                   "1|Цех 1|Цех 1",
+                                   "2|Токарь|Токарь",
+                                   "1|NULL|200|NULL|Петров|Иван|Иванович|4|1|2|NULL",
+                                   "1|1|2004-01-15 00:00:00|1|2|NULL|1|NULL",
+                                   "2|1|2004-02-13 00:00:00|1|2|NULL|3|NULL",
+                                   "1|1|11|2004-01-15 00:00:00|1|2004-02-13 23:59:59|Увольнение|начальный запуск|синхронизация",
+                                   "1|2004-01-02 00:00:00|7|3|11",  // the highest event waits for a later run
+                                   "11|5011|NULL|Свободная карта|4",
+                                   "3|11|2",
+                               }));
 }
 
 } // namespace

@@ -69,6 +69,26 @@ TEST_F(StartUp, TheFieldShowsTheStoredAddressWithHttpInFrontWhereItLacksIt)
     SetStoredAddress(session, QVariant());
 }
 
+// The settings file pointing at PgBouncer (session pooling, its defaults): the window logs on
+// through it and shows the stored address.
+TEST_F(StartUp, TheWindowLogsOnThroughPgBouncer)
+{
+    TOracleSession session;
+    Database->LogOn(session);
+    SetStoredAddress(session, QStringLiteral("http://127.0.0.1/pooled.rar"));
+    WriteLogon(Database->ConnectString(Route::Pooler), Database->UserName(), Database->Password());
+
+    Start();
+
+    ASSERT_FALSE(Window->StartFailed());
+    EXPECT_EQ(Texts(), QStringList());
+    EXPECT_TRUE(MainDM->osURV->Connected());
+    EXPECT_EQ(MainDM->osURV->LogonDatabase, Database->ConnectString(Route::Pooler));
+    EXPECT_EQ(Window->DENew->text(), QStringLiteral("http://127.0.0.1/pooled.rar"));
+    EXPECT_TRUE(Window->BBRenew->isEnabled());
+    SetStoredAddress(session, QVariant());
+}
+
 TEST_F(StartUp, AFailedLogonShowsTheMessageAndEndsTheStart)
 {
     const std::function<void()> settings[] = {

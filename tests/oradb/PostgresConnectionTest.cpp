@@ -51,16 +51,14 @@ QString FailureOf(TOracleStatement& statement, const std::function<void()>& run)
 // --- session settings of the role and of the database ---
 
 // What a logon of the database's user meets without the settings the layer gives at connect.
-QString PlainSetting(const TestDatabase& db, const char* name)
+QString PlainSetting(const TestDatabase& db, const char* name, Route route = Route::Direct)
 {
-    const QByteArray host = qgetenv("PGHOST");
-    const QByteArray port = qgetenv("PGPORT");
-    const QByteArray database = DatabaseName(db).toUtf8();
+    const QByteArray connect = db.ConnectString(route).toUtf8();
     const QByteArray user = db.UserName().toUtf8();
     const QByteArray password = db.Password().toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {host.constData(), port.constData(), database.constData(), user.constData(), password.constData(), nullptr};
-    PGconn* connection = PQconnectdbParams(keys, values, 0);
+    const char* keys[] = {"dbname", "user", "password", nullptr};
+    const char* values[] = {connect.constData(), user.constData(), password.constData(), nullptr};
+    PGconn* connection = PQconnectdbParams(keys, values, 1);
     QString shown;
     if (PQstatus(connection) == CONNECTION_OK) {
         PGresult* result = PQexec(connection, QByteArray("show ").append(name).constData());
@@ -193,6 +191,78 @@ TEST(PostgresConnection, GivenOptionsJoinTheSessionSettings)
         qputenv("PGOPTIONS", saved);
     else
         qunsetenv("PGOPTIONS");
+}
+
+// Server options in the connect string reach the server. PgBouncer, by default, takes no server
+// options at logon: there the logon fails with its text, and nothing else happens.
+TEST(PostgresConnection, GivenOptionsReachTheServerWherePgBouncerRefusesThem)
+{
+    TestDatabase db(QStringLiteral("options"));
+    db.RunAsSuperuser(QStringLiteral("create schema elsewhere authorization %1").arg(db.UserName()));
+    const struct {
+        const char* Name;
+        Route Via;
+        bool LogsOn;
+    } cases[] = {
+        {"direct", Route::Direct, true},
+        {"through PgBouncer", Route::Pooler, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOracleSession session;
+        session.LogonDatabase = db.ConnectString(c.Via) + QStringLiteral("?options=-c%20search_path%3Delsewhere");
+        session.LogonUsername = db.UserName();
+        session.LogonPassword = db.Password();
+        try {
+            session.LogOn();
+        } catch (const EOracleError& e) {
+            EXPECT_FALSE(c.LogsOn) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("unsupported startup parameter"))) << e.Message().toStdString();
+            EXPECT_FALSE(session.Connected());
+            continue;
+        }
+        ASSERT_TRUE(c.LogsOn) << "logged on";
+        ExecSql(session, QStringLiteral("create table MARK (N number(*, 0))"));
+        EXPECT_EQ(SqlValue(session, QStringLiteral("select schemaname from pg_tables where tablename = 'mark'")),
+                  QStringLiteral("elsewhere"));
+    }
+}
+
+// Through PgBouncer, for a role whose DateStyle is German: a date written through a variable reads
+// back as written, and the server holds it as written. The second logon normally gets the pooled
+// server session again, reset to the role's defaults.
+TEST(PostgresConnection, DatesKeepTheirValueThroughPgBouncerUnderAGermanRole)
+{
+    TestDatabase db(QStringLiteral("pooled"));
+    db.RunAsSuperuser(QStringLiteral("alter role %1 set DateStyle to 'German'").arg(db.UserName()));
+    ASSERT_EQ(PlainSetting(db, "DateStyle", Route::Pooler), QStringLiteral("German, DMY"));
+    const QDateTime written = WallClock(QDate(2004, 3, 14), QTime(8, 30, 15));
+    {
+        TOracleSession session;
+        db.LogOn(session, Route::Pooler);
+        ExecSql(session, QStringLiteral("create table D (DT date)"));
+        TOracleQuery insert(nullptr, &session);
+        insert.SQL << QStringLiteral("insert into D (DT) values (:pdt)");
+        insert.DeclareVariable(QStringLiteral("pdt"), otDate);
+        insert.SetVariable(QStringLiteral("pdt"), written);
+        insert.Execute();
+        session.Commit();
+    }
+    for (int logon = 1; logon <= 2; ++logon) {
+        SCOPED_TRACE(logon);
+        TOracleSession session;
+        db.LogOn(session, Route::Pooler);
+        TOracleDataSet ds(nullptr, &session);
+        ds.SQL << QStringLiteral("select DT, to_char(DT, 'YYYY-MM-DD HH24:MI:SS') STORED, current_setting('DateStyle') STYLE "
+                                 "from D where DT = :pdt");
+        ds.DeclareVariable(QStringLiteral("pdt"), otDate);
+        ds.SetVariable(QStringLiteral("pdt"), written);
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("DT")).AsDateTime(), written);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("STORED")).AsString(), QStringLiteral("2004-03-14 08:30:15"));
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("STYLE")).AsString(), QStringLiteral("ISO, YMD"));
+    }
 }
 
 // --- prepared statements whose tables another session changes ---

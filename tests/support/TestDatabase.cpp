@@ -16,9 +16,16 @@
 
 namespace {
 
-const char* const HowToRun =
-    "No private PostgreSQL cluster: PGHOST, PGPORT, PGUSER and PGPASSWORD are not set. Run the database tests "
-    "through `bash scripts/test.sh` or, in the build folder, `../scripts/with-test-postgres.sh ctest`.";
+const char* const NoCluster = "No private PostgreSQL cluster: PGHOST, PGPORT, PGUSER and PGPASSWORD are not set.";
+const char* const NoPooler = "No PgBouncer in front of the private cluster: PGBOUNCER_HOST and PGBOUNCER_PORT are not set.";
+
+// What is missing, and the command that provides it.
+QString HowToRun(const char* missing)
+{
+    return QString::fromLatin1(missing)
+        + QStringLiteral(" Run the database tests through `bash scripts/test.sh` or, in the build folder, "
+                         "`../scripts/with-test-postgres.sh ctest`.");
+}
 
 [[noreturn]] void FailTest(const QString& message)
 {
@@ -43,7 +50,7 @@ public:
     {
         for (const char* variable : {"PGHOST", "PGPORT", "PGUSER", "PGPASSWORD"}) {
             if (qEnvironmentVariableIsEmpty(variable))
-                FailTest(QString::fromLatin1(HowToRun));
+                FailTest(HowToRun(NoCluster));
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FName);
         db.setHostName(qEnvironmentVariable("PGHOST"));
@@ -55,7 +62,7 @@ public:
             const QString text = db.lastError().text();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FName);
-            FailTest(QStringLiteral("Cannot reach the private PostgreSQL cluster: %1\n%2").arg(text, QString::fromLatin1(HowToRun)));
+            FailTest(QStringLiteral("Cannot reach the private PostgreSQL cluster: %1\n%2").arg(text, HowToRun(NoCluster)));
         }
     }
     ~AdminConnection()
@@ -119,11 +126,15 @@ void TestDatabase::RunAsSuperuser(const QString& sql) const
         FailTest(QStringLiteral("Statement of the cluster's superuser failed in %1: %2\n%3").arg(FDatabase, error, sql));
 }
 
-QString TestDatabase::ConnectString() const
+QString TestDatabase::ConnectString(Route route) const
 {
-    const QString host = qEnvironmentVariable("PGHOST");
+    const bool pooled = route == Route::Pooler;
+    const char* const host = pooled ? "PGBOUNCER_HOST" : "PGHOST";
+    const char* const port = pooled ? "PGBOUNCER_PORT" : "PGPORT";
+    if (pooled && (qEnvironmentVariableIsEmpty(host) || qEnvironmentVariableIsEmpty(port)))
+        FailTest(HowToRun(NoPooler));
     return QStringLiteral("postgresql://%1:%2/%3")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(host)), qEnvironmentVariable("PGPORT"), FDatabase);
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(qEnvironmentVariable(host))), qEnvironmentVariable(port), FDatabase);
 }
 
 QString TestDatabase::UserName() const
@@ -136,17 +147,17 @@ QString TestDatabase::Password() const
     return FPassword;
 }
 
-void TestDatabase::LogOn(TOracleSession& session) const
+void TestDatabase::LogOn(TOracleSession& session, Route route) const
 {
-    session.LogonDatabase = ConnectString();
+    session.LogonDatabase = ConnectString(route);
     session.LogonUsername = FUser;
     session.LogonPassword = FPassword;
     session.LogOn();
 }
 
-void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database)
+void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database, Route route)
 {
-    WriteLogonSection(ini, section, database.ConnectString(), database.UserName(), database.Password());
+    WriteLogonSection(ini, section, database.ConnectString(route), database.UserName(), database.Password());
 }
 
 void ExecSql(TOracleSession& session, const QString& sql, bool commit)

@@ -9,6 +9,10 @@
 class TIniFile;
 class TOracleSession;
 
+// How a logon reaches the cluster: straight, or through the PgBouncer in front of it that the test
+// command starts (PGBOUNCER_HOST, PGBOUNCER_PORT; session pooling, its defaults otherwise).
+enum class Route { Direct, Pooler };
+
 // A fresh database on the private PostgreSQL cluster that the test command starts (PGHOST, PGPORT,
 // PGUSER, PGPASSWORD): ENCODING 'WIN1251', C collation, from template0, with a login user of its own.
 // Dropped, with its user, when the object goes. Fails the test with a clear message when no
@@ -20,7 +24,9 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    QString ConnectString() const;  // postgresql://host:port/dbname
+    // postgresql://host:port/dbname; through the pooler it fails the test when the test command
+    // started none.
+    QString ConnectString(Route route = Route::Direct) const;
     QString UserName() const;
     QString Password() const;
 
@@ -29,7 +35,7 @@ public:
     void RunAsSuperuser(const QString& sql) const;
 
     // Gives the session this database's logon values and logs it on.
-    void LogOn(TOracleSession& session) const;
+    void LogOn(TOracleSession& session, Route route = Route::Direct) const;
 
 private:
     QString FDatabase;
@@ -38,7 +44,7 @@ private:
 };
 
 // Writes the logon section of the database into the settings file, as the connection dialog would.
-void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database);
+void WriteLogon(TIniFile& ini, const QString& section, const TestDatabase& database, Route route = Route::Direct);
 
 // Runs one statement on the session; its changes are committed when commit is set.
 void ExecSql(TOracleSession& session, const QString& sql, bool commit = true);
