@@ -11,8 +11,6 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <memory>
 
 namespace {
@@ -411,12 +409,10 @@ protected:
     }
 
     // Nothing beside "inner" changed, and nothing below it is another name of the file outside.
-    void ExpectOutsideUntouched()
+    void ExpectOutsideUntouched() const
     {
         EXPECT_EQ(ReadFile(Outer.FilePath("outside.txt")), Outside);
-        struct stat info {};
-        ASSERT_EQ(::stat(QFile::encodeName(Outer.FilePath("outside.txt")).constData(), &info), 0);
-        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(LinkCount(Outer.FilePath("outside.txt")), 1);
         EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                   (QStringList{"inner", "links.rar", "outside.txt"}));
     }
