@@ -37,7 +37,8 @@ public:
     QFrame* Bevel1;
     QLineEdit* DENew;
 
-    // The limits the download keeps: a server that stops sending fails it instead of holding the window.
+    // The limits the download keeps: a server that stops sending, sends a trickle or never stops
+    // fails it instead of holding the window.
     InetLimits DownloadLimits;
 
     void FormCreate();

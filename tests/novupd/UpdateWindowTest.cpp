@@ -566,9 +566,10 @@ TEST_F(WholeUpdate, AHardLinkOrAPipeAtTheArchiveNameIsReplacedNotWrittenThrough)
     }
 }
 
-// A server that stops sending, or never stops, fails the download as a broken connection does,
-// even when what came so far is a whole archive: nothing is unpacked, an earlier NewExe.zip stays as
-// it was and the window is usable again.
+// A server that stops sending, sends a trickle, or never stops, fails the download as a broken
+// connection does, even when what came so far is a whole archive: nothing is unpacked, an earlier
+// NewExe.zip stays as it was and the window is usable again. A body announced past the limit fails
+// before the download's file is made (no flash, which comes after it).
 TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
 {
     const QByteArray archive = Fixture("rar5-dir-entry-and-seven-files.rar");
@@ -578,28 +579,40 @@ TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
 
     const HttpResponse endless{200, "OK", {}, {}, 0, -1,
                                "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + archive + QByteArray(2 * limit, 'x')};
+    const HttpResponse announced{
+        200, "OK", {}, {}, 0, -1,
+        "HTTP/1.1 200 OK\r\nContent-Length: 9000000000000\r\nConnection: close\r\n\r\n" + archive, false, true};
+    // More than the least amount at once, then a byte every tenth of the window.
+    const HttpResponse trickle{200, "OK", {}, QList<QByteArray>{archive} + QList<QByteArray>(100, "x"), 100, -1, {}};
     const struct {
         const char* Name;
         HttpResponse Response;
+        bool Flashed;
     } cases[] = {
-        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size())},
-        {"no answer", NoAnswer()},
-        {"no length, past the limit", endless},
+        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size()), true},
+        {"no answer", NoAnswer(), false},
+        {"no length, past the limit", endless, true},
+        {"announced length past the limit", announced, false},
+        {"a trickle after the archive", trickle, true},
     };
 
     Start();
     ASSERT_FALSE(Window->StartFailed());
-    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), limit};
+    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), 1024, limit};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EmptyWork();
         WriteFile("NewExe.zip", "the previous update");
         Boxes.clear();
         Server.Serve("/updates/NewExe.rar", c.Response);
+        int flashes = 0;
+        const auto connection = QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] { ++flashes; });
         QElapsedTimer clock;
         clock.start();
         Renew(Server.Url("/updates/NewExe.rar"));
+        QObject::disconnect(connection);
         EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(flashes > 0, c.Flashed) << flashes;
         EXPECT_EQ(Texts(), QStringList{kFailed});
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Record.Kind, mtError);
