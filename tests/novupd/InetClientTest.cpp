@@ -257,29 +257,46 @@ TEST_F(InetClientTest, TimeTheCallerSpendsBetweenReadsIsNotIdleness)
     EXPECT_EQ(total, 3024);
 }
 
-TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
+// A body without an announced length ends only when the server closes, so past the limit it is
+// taken for one that never ends. A body announced longer than the limit fails the request at once:
+// the request does not open, so nothing of it is ever handed out, however fast the server sends it.
+TEST_F(InetClientTest, ABodyPastTheLimitFails)
 {
     constexpr qint64 limit = 64 * 1024;
     ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, kLeast, limit}));
     const QByteArray unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const QByteArray huge = "HTTP/1.1 200 OK\r\nContent-Length: 9000000000000\r\nConnection: close\r\n\r\n";
     const struct {
         const char* Name;
         HttpResponse Response;
+        bool Opens;
         qint64 Size;  // of the body read to its end; -1: the read fails
     } cases[] = {
-        {"no length, up to the limit", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit, 'u')}, limit},
-        {"no length, one byte more", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit + 1, 'u')}, -1},
+        {"no length, up to the limit", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit, 'u')}, true,
+         limit},
+        {"no length, one byte more", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit + 1, 'u')},
+         true, -1},
         {"no length, chunked", HttpResponse{200, "OK", {}, {}, 0, -1,
                                             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                                 + QByteArray::number(limit + 1, 16) + "\r\n" + QByteArray(limit + 1, 'u')
                                                 + "\r\n0\r\n\r\n"},
+         true, -1},
+        {"announced, up to the limit", HttpResponse{200, "OK", {}, {QByteArray(limit, 'a')}, 0, -1, {}}, true, limit},
+        {"announced, one byte more", HttpResponse{200, "OK", {}, {QByteArray(limit + 1, 'a')}, 0, -1, {}}, false, -1},
+        {"announced nine terabytes", HttpResponse{200, "OK", {}, {}, 0, -1, huge + QByteArray(2 * limit, 'a')}, false, -1},
+        {"announced nine terabytes, the rest held back", HttpResponse{200, "OK", {}, {}, 0, -1, huge, false, true}, false,
          -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Server.Serve("/body", c.Response);
+        QElapsedTimer clock;
+        clock.start();
         auto request = Session->OpenUrl(Server.Url("/body"));
-        ASSERT_TRUE(request);
+        EXPECT_LT(clock.elapsed(), kSlackMs);
+        ASSERT_EQ(bool(request), c.Opens);
+        if (!request)
+            continue;
         QByteArray body;
         QList<qint64> reads;
         const bool whole = ReadAll(*request, 1024, body, reads);
@@ -288,40 +305,6 @@ TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
             EXPECT_EQ(body.size(), c.Size);
         else
             EXPECT_LE(body.size(), limit);
-    }
-}
-
-// A body announced longer than the limit fails the request at once: the request does not open,
-// so nothing of the body is ever handed out, however fast the server sends it.
-TEST_F(InetClientTest, AnAnnouncedLengthPastTheLimitFailsAtOnce)
-{
-    constexpr qint64 limit = 64 * 1024;
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, kLeast, limit}));
-    const QByteArray huge = "HTTP/1.1 200 OK\r\nContent-Length: 9000000000000\r\nConnection: close\r\n\r\n";
-    const struct {
-        const char* Name;
-        HttpResponse Response;
-        bool Opens;
-    } cases[] = {
-        {"up to the limit", HttpResponse{200, "OK", {}, {QByteArray(limit, 'a')}, 0, -1, {}}, true},
-        {"one byte more", HttpResponse{200, "OK", {}, {QByteArray(limit + 1, 'a')}, 0, -1, {}}, false},
-        {"nine terabytes", HttpResponse{200, "OK", {}, {}, 0, -1, huge + QByteArray(2 * limit, 'a')}, false},
-        {"nine terabytes, the rest held back", HttpResponse{200, "OK", {}, {}, 0, -1, huge, false, true}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Server.Serve("/body", c.Response);
-        QElapsedTimer clock;
-        clock.start();
-        auto request = Session->OpenUrl(Server.Url("/body"));
-        EXPECT_EQ(bool(request), c.Opens);
-        EXPECT_LT(clock.elapsed(), kSlackMs);
-        if (request) {
-            QByteArray body;
-            QList<qint64> reads;
-            EXPECT_TRUE(ReadAll(*request, 1024, body, reads));
-            EXPECT_EQ(body, c.Response.Body());
-        }
     }
 }
 
