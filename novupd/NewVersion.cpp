@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -39,24 +40,75 @@ struct ArchiveCloser {
     throw EInOutError(fileName + QStringLiteral(": ") + error);
 }
 
-// Creates the file, or empties the one of that name, for writing without a buffer. A symbolic link
-// standing at the name is replaced by the new file, never written through: an earlier archive, or
-// anyone who may write to the folder, could have pointed it at any file the user may write.
-void CreateForWriting(QFile& file, const QString& fileName)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    constexpr int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(name.constData(), flags | O_TRUNC, 0666);
-    // Made anew after the link is gone; should anything stand there again by then, that fails.
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
-        fd = ::open(name.constData(), flags | O_EXCL, 0666);
-    if (fd < 0)
-        RaiseFileError(fileName, qt_error_string(errno));
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        RaiseFileError(fileName, file.errorString());
+// The body while it arrives: a file of its own beside the archive's name, which takes that name
+// only once the whole body is in. It is made anew (O_EXCL) under a name nobody else uses, so
+// nothing standing at the archive's name is ever opened or written through: a hard link to another
+// file (an earlier archive may leave one), a symbolic link, a pipe that would block for good. The
+// rename replaces that name; until then, and when the download fails, it stays as it was.
+class DownloadFile {
+public:
+    explicit DownloadFile(const QString& fileName) : FFileName(fileName)
+    {
+        const int fd = CreateUnique();
+        if (fd < 0)
+            RaiseFileError(FFileName, qt_error_string(errno));
+        // Unbuffered, so the file holds what has been received at every moment.
+        if (!FFile.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(FPartName.constData());
+            RaiseFileError(FFileName, FFile.errorString());
+        }
     }
-}
+
+    ~DownloadFile()
+    {
+        if (FPlaced)
+            return;
+        FFile.close();
+        ::unlink(FPartName.constData());
+    }
+
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    void Write(const char* data, qint64 size)
+    {
+        if (FFile.write(data, size) != size)
+            RaiseFileError(FFileName, FFile.errorString());
+    }
+
+    // Closes the file and gives it the archive's name.
+    void Place()
+    {
+        FFile.close();
+        if (FFile.error() != QFileDevice::NoError)
+            RaiseFileError(FFileName, FFile.errorString());
+        if (::rename(FPartName.constData(), QFile::encodeName(FFileName).constData()) != 0)
+            RaiseFileError(FFileName, qt_error_string(errno));
+        FPlaced = true;
+    }
+
+private:
+    // A name already taken, by a leftover or anyone else, is passed over for another.
+    int CreateUnique()
+    {
+        constexpr int kAttempts = 16;
+        int fd = -1;
+        for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+            FPartName = QFile::encodeName(FFileName) + ".part-"
+                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            fd = ::open(FPartName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        return fd;
+    }
+
+    QString FFileName;
+    QByteArray FPartName;
+    QFile FFile;
+    bool FPlaced = false;
+};
 
 } // namespace
 
@@ -181,21 +233,16 @@ bool TFNewVersion::GetInetFile(const QString& address, const QString& fileName)
     if (status != QLatin1String("200") && status != QLatin1String("302"))
         return false;
 
-    // Unbuffered, so the file holds what has been received at every moment.
-    QFile file;
-    CreateForWriting(file, fileName);
+    DownloadFile file(fileName);
     char block[kBlockSize];
     qint64 count = 0;
     do {
         Flash();
         if (!request->Read(block, kBlockSize, count))
             return false;
-        if (file.write(block, count) != count)
-            RaiseFileError(fileName, file.errorString());
+        file.Write(block, count);
     } while (count > 0);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        RaiseFileError(fileName, file.errorString());
+    file.Place();
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
     QFrame* Bevel1;
     QLineEdit* DENew;
 
-    // The limits the download keeps: a server that stops sending fails it instead of holding the window.
+    // The limits the download keeps: a server that stops sending, sends a trickle or never stops
+    // fails it instead of holding the window.
     InetLimits DownloadLimits;
 
     void FormCreate();
@@ -46,7 +47,9 @@ public:
 
     // Saves the body of the address's response into the file: True when the status was 200 or
     // 302 and the whole body is in the file. Raises EInOutError when the file cannot be written.
-    // A symbolic link standing at the file's name is replaced by the file, not written through.
+    // The body goes into a new file beside it that takes the file's name only once the whole body
+    // is in: whatever stood at that name (a link, a pipe) is replaced, never written through, and
+    // stays as it was when the download fails.
     bool GetInetFile(const QString& address, const QString& fileName);
     // Unpacks the RAR archive below the current folder, reporting each entry by a message box.
     void ExtractArchive(const QString& archiveName);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -25,13 +26,76 @@ bool IsBlankLine(const char* data, size_t size)
     return (size == 2 && data[0] == '\r' && data[1] == '\n') || (size == 1 && data[0] == '\n');
 }
 
+// Time that runs only while the caller waits in an operation: the transfer moves only then, so the
+// time the caller spends between its reads is not the server's.
+class WaitingClock {
+public:
+    qint64 Now() const { return FBefore + (FSince.isValid() ? FSince.elapsed() : 0); }
+
+    // Runs the clock for the life of the object.
+    class Wait {
+    public:
+        explicit Wait(WaitingClock& clock) : FClock(clock) { FClock.FSince.start(); }
+        ~Wait()
+        {
+            FClock.FBefore += FClock.FSince.elapsed();
+            FClock.FSince.invalidate();
+        }
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        WaitingClock& FClock;
+    };
+
+private:
+    qint64 FBefore = 0;
+    QElapsedTimer FSince;
+};
+
+// The bytes that arrived, as the waiting clock saw them, for the rule that any window of that time
+// brings at least the least amount. Of the arrivals only the newest that together reach that
+// amount are kept: while the oldest of them is less than a window old, the last window holds
+// enough, and anything older matters no longer. So the memory kept stays small.
+class Arrivals {
+public:
+    Arrivals(qint64 window, qint64 least) : FWindow(window), FLeast(least) {}
+
+    void Add(qint64 at, qint64 bytes)
+    {
+        FKept.push_back({at, bytes});
+        FBytes += bytes;
+        while (FKept.size() > 1 && FBytes - FKept.front().Bytes >= FLeast) {
+            FBytes -= FKept.front().Bytes;
+            FKept.pop_front();
+        }
+    }
+
+    // The time at which the last window holds less than the least amount, unless more arrives
+    // before. The first window runs from the start.
+    qint64 Deadline() const { return FBytes >= FLeast && !FKept.empty() ? FKept.front().At + FWindow : FWindow; }
+
+private:
+    struct Arrival {
+        qint64 At;
+        qint64 Bytes;
+    };
+    const qint64 FWindow;
+    const qint64 FLeast;
+    std::deque<Arrival> FKept;
+    qint64 FBytes = 0;  // of the kept arrivals
+};
+
 } // namespace
 
 // One easy handle driven by its own multi handle. libcurl hands the body over in pieces of up to
 // its buffer size; a piece is kept until the reader has taken it, and while it is kept the
 // transfer is paused, so libcurl stops reading from the socket.
 struct InetRequest::Transfer {
-    explicit Transfer(const InetLimits& limits) : Limits(limits) {}
+    explicit Transfer(const InetLimits& limits)
+        : Limits(limits), Arrived(limits.Window.count(), limits.LeastInWindow)
+    {
+    }
 
     const InetLimits Limits;
     CURLM* Multi = nullptr;
@@ -43,9 +107,8 @@ struct InetRequest::Transfer {
     bool HeaderDone = false;
     bool Done = false;
     CURLcode Result = CURLE_OK;
-    // Runs from the last header line or body piece, or from when the caller began to wait: the
-    // transfer moves only while the caller waits, so the time between its reads is not idleness.
-    QElapsedTimer Quiet;
+    WaitingClock Clock;
+    Arrivals Arrived;
     qint64 Received = 0;  // body bytes taken
 
     ~Transfer()
@@ -60,10 +123,10 @@ struct InetRequest::Transfer {
 
     qint64 Available() const { return Piece.size() - PieceRead; }
 
-    bool LengthAnnounced() const
+    bool AnnouncedPastLimit() const
     {
         curl_off_t length = -1;
-        return curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
+        return curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > Limits.Body;
     }
 
     bool Start(const QString& agent, const QString& address)
@@ -87,14 +150,15 @@ struct InetRequest::Transfer {
         if (!configured || curl_multi_add_handle(Multi, Easy) != CURLM_OK)
             return false;
         Attached = true;
-        Quiet.start();
+        const WaitingClock::Wait wait(Clock);
         while (!HeaderDone && !Done)
             Step();
-        return HeaderDone;
+        // A body announced past the limit fails at once, before the caller takes anything of it.
+        return HeaderDone && !AnnouncedPastLimit();
     }
 
     // Lets libcurl do what it can now, and waits for the socket when that gave the reader nothing;
-    // a wait that has lasted the idle limit ends the transfer.
+    // a window of waiting that brought less than the least amount ends the transfer.
     void Step()
     {
         int running = 0;
@@ -108,11 +172,11 @@ struct InetRequest::Transfer {
                 Finish(message->data.result);
         if (Done || (HeaderDone && (Available() > 0 || Paused)))
             return;
-        const qint64 idleLeft = Limits.Idle.count() - Quiet.elapsed();
-        if (idleLeft <= 0)
+        const qint64 left = Arrived.Deadline() - Clock.Now();
+        if (left <= 0)
             Finish(CURLE_OPERATION_TIMEDOUT);
         else
-            curl_multi_poll(Multi, nullptr, 0, int(std::min<qint64>(kPollMilliseconds, idleLeft)), nullptr);
+            curl_multi_poll(Multi, nullptr, 0, int(std::min<qint64>(kPollMilliseconds, left)), nullptr);
     }
 
     void Finish(CURLcode result)
@@ -124,7 +188,7 @@ struct InetRequest::Transfer {
     bool Read(char* buffer, qint64 size, qint64& count)
     {
         count = 0;
-        Quiet.start();
+        const WaitingClock::Wait wait(Clock);
         while (count < size) {
             if (Available() > 0) {
                 const qint64 n = std::min(size - count, Available());
@@ -147,7 +211,7 @@ struct InetRequest::Transfer {
     static size_t OnHeader(char* data, size_t, size_t size, void* self)
     {
         auto* t = static_cast<Transfer*>(self);
-        t->Quiet.start();
+        t->Arrived.Add(t->Clock.Now(), qint64(size));
         long code = 0;
         if (IsBlankLine(data, size) && curl_easy_getinfo(t->Easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK
             && code >= 200)
@@ -158,15 +222,15 @@ struct InetRequest::Transfer {
     static size_t OnBody(char* data, size_t, size_t size, void* self)
     {
         auto* t = static_cast<Transfer*>(self);
-        t->Quiet.start();
         if (t->Available() > 0) {
             t->Paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        t->Arrived.Add(t->Clock.Now(), qint64(size));
         // A body without an announced length ends only when the server closes; past the limit it
         // is taken for one that never ends. Taking nothing makes libcurl fail the transfer.
         t->Received += qint64(size);
-        if (t->Received > t->Limits.BodyWithoutLength && !t->LengthAnnounced())
+        if (t->Received > t->Limits.Body)
             return 0;
         t->Piece.resize(qsizetype(size));
         std::memcpy(t->Piece.data(), data, size);

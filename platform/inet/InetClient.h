@@ -11,13 +11,14 @@
 
 class InetRequest;
 
-// How long a request may wait and how much it may take, so that a server that stops sending (or
-// never stops) cannot hold the caller for good. Going past a limit fails the request as a broken
-// connection does.
+// How long a request may wait and how much it may take, so that a server that stops sending,
+// sends a trickle or never stops cannot hold the caller for good. Going past a limit fails the
+// request as a broken connection does. Time counts only while the caller waits in an operation.
 struct InetLimits {
     std::chrono::milliseconds Connect{30000};  // to make the connection
-    std::chrono::milliseconds Idle{60000};     // with nothing received while the caller waits
-    qint64 BodyWithoutLength = qint64(2) << 30; // bytes of a body whose length is not announced
+    std::chrono::milliseconds Window{60000};   // in any span this long from the request on,
+    qint64 LeastInWindow = 1024;               // at least this many bytes (header and body) arrive
+    qint64 Body = qint64(2) << 30;             // bytes of a body; a longer announced one fails at once
 };
 
 // The client's session: the agent name every request sends and the limits every request keeps.
@@ -32,7 +33,8 @@ public:
 
     // Sends a GET for the address (http or https only; no extra headers, redirects not followed;
     // https verified against the system's certificates) and returns once the response's header
-    // is in. nullptr when the address cannot be opened or no response header arrives in time.
+    // is in. nullptr when the address cannot be opened, no response header arrives in time, or
+    // the header announces a body longer than the limit.
     std::unique_ptr<InetRequest> OpenUrl(const QString& address) const;
 
 private:

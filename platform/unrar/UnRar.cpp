@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,10 +121,15 @@ int CopyData(archive* in, archive* disk)
     }
 }
 
+// libarchive makes a link of any entry that names a link target, whatever its file type says.
+bool IsLink(archive_entry* entry)
+{
+    return archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink(entry) || archive_entry_hardlink(entry);
+}
+
 bool IsDirectoryOrLink(archive_entry* entry)
 {
-    const auto type = archive_entry_filetype(entry);
-    return type == AE_IFDIR || type == AE_IFLNK || archive_entry_symlink(entry) || archive_entry_hardlink(entry);
+    return archive_entry_filetype(entry) == AE_IFDIR || IsLink(entry);
 }
 
 // Ends the entry on disk; a failure there counts when the entry has not failed already.
@@ -137,26 +144,50 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, path.rfind('/') + 1);
 }
 
-// Whether `target`, followed from `folder` (a stored path below the current folder), leads outside
-// the current folder. Its ".." may climb back only over the folders of `folder`, which are real
-// folders where the link stands; one after a name of the target itself counts as leading outside,
-// since that name may be another link and ".." then climbs from wherever that one points.
+// The names of a path, without the empty and "." ones, which name nothing.
+std::vector<std::string> Names(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (!name.empty() && name != ".")
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Where libarchive's writer puts an entry stored under `stored`: it drops the empty and "." names,
+// so "name/", "name/." and "./name" all land at "name". Empty for an absolute path and for one of
+// nothing but such names, which give no place of their own below the current folder.
+std::string WrittenPath(const std::string& stored)
+{
+    if (!stored.empty() && stored.front() == '/')
+        return {};
+    std::string written;
+    for (const std::string& name : Names(stored))
+        written += (written.empty() ? "" : "/") + name;
+    return written;
+}
+
+// Whether `target`, followed from `folder` (a written path below the current folder), leads
+// outside the current folder. Its ".." may climb back only over the folders of `folder`, which are
+// real folders where the link stands; one after a name of the target itself counts as leading
+// outside, since that name may be another link and ".." then climbs from wherever that one points.
 bool LeadsOutside(const std::string& folder, const std::string& target)
 {
     if (!target.empty() && target.front() == '/')
         return true;
     int depth = 0;
+    for (const std::string& name : Names(folder))
+        if ((depth += name == ".." ? -1 : 1) < 0)
+            return true;
     bool named = false;  // the target has gone down by a name of its own
-    const std::string path = folder + target;
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string name = path.substr(start, end - start);
-        start = end + 1;
-        if (name.empty() || name == ".")
-            continue;
+    for (const std::string& name : Names(target)) {
         if (name != "..") {
             ++depth;
-            named = named || end > folder.size();
+            named = true;
         } else if (named || --depth < 0) {
             return true;
         }
@@ -164,21 +195,40 @@ bool LeadsOutside(const std::string& folder, const std::string& target)
     return false;
 }
 
-// A link must not point outside the current folder, or a later write through it lands there;
-// libarchive's secure flags check where a symbolic link stands, not where it points. A symbolic
-// link's target is followed from the link's own folder, a hard link's from the current folder.
-bool LinkLeadsOutside(archive_entry* entry)
+// A hard link's target is a path from the current folder. link(2) does not follow a symbolic link
+// standing there: the new name becomes that same symbolic link, whose target is then read from the
+// new name's folder.
+bool HardLinkLeadsOutside(const std::string& folder, const char* target)
 {
-    const char* path = archive_entry_pathname(entry);
+    if (LeadsOutside({}, target))
+        return true;
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)))
+        return false;
+    const std::filesystem::path linked = std::filesystem::read_symlink(target, error);
+    return error || LeadsOutside(folder, linked.native());
+}
+
+// A link must not lead outside the current folder as it will stand on disk, or a later write
+// through it lands there; libarchive's secure flags check where a link stands, not where it points.
+bool LinkLeadsOutside(const std::string& place, archive_entry* entry)
+{
+    const std::string folder = FolderOf(place);
     const char* symlink = archive_entry_symlink(entry);
     const char* hardlink = archive_entry_hardlink(entry);
-    return (symlink && LeadsOutside(FolderOf(path ? path : ""), symlink)) || (hardlink && LeadsOutside({}, hardlink));
+    return (symlink && LeadsOutside(folder, symlink)) || (hardlink && HardLinkLeadsOutside(folder, hardlink));
 }
 
 int ExtractDirectoryOrLink(archive* in, archive* disk, archive_entry* entry)
 {
-    if (LinkLeadsOutside(entry))
-        return ERAR_UNKNOWN;
+    if (IsLink(entry)) {
+        const char* stored = archive_entry_pathname(entry);
+        const std::string place = WrittenPath(stored ? stored : "");
+        if (place.empty() || LinkLeadsOutside(place, entry))
+            return ERAR_UNKNOWN;
+        // The link is made exactly where it was judged.
+        archive_entry_copy_pathname(entry, place.c_str());
+    }
     // The secure flags make this refuse an entry that would land outside the current folder.
     if (Failed(archive_write_header(disk, entry)))
         return ERAR_UNKNOWN;

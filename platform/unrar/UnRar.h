@@ -7,7 +7,9 @@
 // Extraction writes below the current folder under the entry's stored path. An absolute path, a
 // path with "..", writing through a symbolic link, and a link (symbolic or hard) whose target is
 // absolute or leads outside the current folder are refused, and such an entry fails like any
-// other entry that cannot be extracted. Every entry that is neither a directory nor a link is
+// other entry that cannot be extracted. A link is judged as it will stand on disk: at its stored
+// path without empty and "." names (where it is made), and a hard link to a symbolic link as that
+// symbolic link at the hard link's place. Every entry that is neither a directory nor a link is
 // a regular file; it takes its place only when all its data were read and checked, so a damaged
 // one leaves what stood there before.
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 // The RAR archives the tests read, kept in the project beside these tests. A missing one fails
 // the test that asks for it, naming the file.
 inline QString RarFixture(const QString& name)
@@ -41,4 +43,11 @@ inline void WriteFile(const QString& name, const QByteArray& bytes)
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// How many names the file has (itself and its hard links); 0 when there is none.
+inline int LinkCount(const QString& name)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(name).constData(), &info) == 0 ? int(info.st_nlink) : 0;
 }

@@ -146,7 +146,8 @@ TEST_F(InetClientTest, TheBodyIsNotTakenFasterThanItIsRead)
 using namespace std::chrono_literals;
 
 // Limits short enough for a test; each test keeps the others out of the way of the one it shows.
-constexpr std::chrono::milliseconds kIdle = 1000ms;
+constexpr std::chrono::milliseconds kWindow = 1000ms;
+constexpr qint64 kLeast = 1024;
 // Room for the scheduler of a shared machine on top of a limit.
 constexpr qint64 kSlackMs = 3000;
 
@@ -169,7 +170,7 @@ class ServerThatStopsSending : public InetClientTest, public ::testing::WithPara
 
 TEST_P(ServerThatStopsSending, FailsOnceNothingCameForTheIdleLimit)
 {
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kWindow, kLeast, 1 << 20}));
     Server.Serve("/stall", GetParam().Response);
     QElapsedTimer clock;
     clock.start();
@@ -184,18 +185,51 @@ TEST_P(ServerThatStopsSending, FailsOnceNothingCameForTheIdleLimit)
         EXPECT_FALSE(ReadAll(*request, 1024, body, reads));
         EXPECT_EQ(body, GetParam().HandedOut);
     }
-    EXPECT_GE(clock.elapsed(), kIdle.count());
-    EXPECT_LT(clock.elapsed(), kIdle.count() + kSlackMs);
+    EXPECT_GE(clock.elapsed(), kWindow.count());
+    EXPECT_LT(clock.elapsed(), kWindow.count() + kSlackMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, ServerThatStopsSending, ::testing::ValuesIn(kStalls),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(InetClientTest, PausesShorterThanTheIdleLimitDoNotEndTheTransfer)
+// A server that sends a byte now and then, each time well within the window, holds the caller
+// no longer than a window that brought less than the least amount: from the start, or from when
+// the last full amount began to arrive.
+TEST_F(InetClientTest, ATrickleFailsOnceAWindowBroughtLessThanTheLeast)
 {
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
-    // Each pause is within the limit, together they are well beyond it.
-    const QList<QByteArray> chunks{QByteArray(600, 'a'), QByteArray(600, 'b'), QByteArray(600, 'c'), QByteArray(600, 'd')};
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kWindow, kLeast, 1 << 20}));
+    const QList<QByteArray> trickle(100, "t");
+    const struct {
+        const char* Name;
+        QList<QByteArray> Chunks;
+    } cases[] = {
+        {"from the start", trickle},
+        {"after a good start", QList<QByteArray>{QByteArray(3 * kLeast, 'g')} + trickle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const HttpResponse response{200, "OK", {}, c.Chunks, 100, -1, {}};
+        Server.Serve("/trickle", response);
+        QElapsedTimer clock;
+        clock.start();
+        auto request = Session->OpenUrl(Server.Url("/trickle"));
+        ASSERT_TRUE(request);
+        QByteArray body;
+        QList<qint64> reads;
+        EXPECT_FALSE(ReadAll(*request, 1024, body, reads));
+        EXPECT_TRUE(response.Body().startsWith(body));
+        EXPECT_GE(body.size(), c.Chunks.first().size());
+        EXPECT_GE(clock.elapsed(), kWindow.count());
+        EXPECT_LT(clock.elapsed(), kWindow.count() + kSlackMs);
+    }
+}
+
+TEST_F(InetClientTest, PausesDoNotEndATransferThatBringsTheLeastInEveryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kWindow, kLeast, 1 << 20}));
+    // Each pause is within the window and each piece more than the least; together they last
+    // well beyond the window.
+    const QList<QByteArray> chunks{QByteArray(1100, 'a'), QByteArray(1100, 'b'), QByteArray(1100, 'c'), QByteArray(1100, 'd')};
     Server.Serve("/slow", HttpResponse{200, "OK", {}, chunks, 600, -1, {}});
     auto request = Session->OpenUrl(Server.Url("/slow"));
     ASSERT_TRUE(request);
@@ -207,7 +241,7 @@ TEST_F(InetClientTest, PausesShorterThanTheIdleLimitDoNotEndTheTransfer)
 
 TEST_F(InetClientTest, TimeTheCallerSpendsBetweenReadsIsNotIdleness)
 {
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kIdle, 1 << 20}));
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, kWindow, kLeast, 1 << 20}));
     // The server is silent for longer than the limit, but the caller waits for only a part of it.
     Server.Serve("/file", HttpResponse{200, "OK", {}, {QByteArray(1024, 'r'), QByteArray(2000, 's')}, 1800, -1, {}});
     auto request = Session->OpenUrl(Server.Url("/file"));
@@ -223,31 +257,46 @@ TEST_F(InetClientTest, TimeTheCallerSpendsBetweenReadsIsNotIdleness)
     EXPECT_EQ(total, 3024);
 }
 
-TEST_F(InetClientTest, ABodyWithoutALengthStopsPastTheLimit)
+// A body without an announced length ends only when the server closes, so past the limit it is
+// taken for one that never ends. A body announced longer than the limit fails the request at once:
+// the request does not open, so nothing of it is ever handed out, however fast the server sends it.
+TEST_F(InetClientTest, ABodyPastTheLimitFails)
 {
     constexpr qint64 limit = 64 * 1024;
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, limit}));
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{30s, 10s, kLeast, limit}));
     const QByteArray unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const QByteArray huge = "HTTP/1.1 200 OK\r\nContent-Length: 9000000000000\r\nConnection: close\r\n\r\n";
     const struct {
         const char* Name;
         HttpResponse Response;
+        bool Opens;
         qint64 Size;  // of the body read to its end; -1: the read fails
     } cases[] = {
-        {"no length, up to the limit", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit, 'u')}, limit},
-        {"no length, one byte more", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit + 1, 'u')}, -1},
+        {"no length, up to the limit", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit, 'u')}, true,
+         limit},
+        {"no length, one byte more", HttpResponse{200, "OK", {}, {}, 0, -1, unannounced + QByteArray(limit + 1, 'u')},
+         true, -1},
         {"no length, chunked", HttpResponse{200, "OK", {}, {}, 0, -1,
                                             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                                 + QByteArray::number(limit + 1, 16) + "\r\n" + QByteArray(limit + 1, 'u')
                                                 + "\r\n0\r\n\r\n"},
+         true, -1},
+        {"announced, up to the limit", HttpResponse{200, "OK", {}, {QByteArray(limit, 'a')}, 0, -1, {}}, true, limit},
+        {"announced, one byte more", HttpResponse{200, "OK", {}, {QByteArray(limit + 1, 'a')}, 0, -1, {}}, false, -1},
+        {"announced nine terabytes", HttpResponse{200, "OK", {}, {}, 0, -1, huge + QByteArray(2 * limit, 'a')}, false, -1},
+        {"announced nine terabytes, the rest held back", HttpResponse{200, "OK", {}, {}, 0, -1, huge, false, true}, false,
          -1},
-        // An announced length ends the body by itself, whatever its size.
-        {"announced length beyond the limit", HttpResponse{200, "OK", {}, {QByteArray(2 * limit, 'a')}, 0, -1, {}}, 2 * limit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Server.Serve("/body", c.Response);
+        QElapsedTimer clock;
+        clock.start();
         auto request = Session->OpenUrl(Server.Url("/body"));
-        ASSERT_TRUE(request);
+        EXPECT_LT(clock.elapsed(), kSlackMs);
+        ASSERT_EQ(bool(request), c.Opens);
+        if (!request)
+            continue;
         QByteArray body;
         QList<qint64> reads;
         const bool whole = ReadAll(*request, 1024, body, reads);
@@ -304,7 +353,7 @@ TEST_F(InetClientTest, AConnectionNotMadeInTimeFails)
     const FullListener listener;
     ASSERT_NE(listener.Port(), 0) << "no listener on 127.0.0.1";
     constexpr auto connect = 1000ms;
-    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{connect, 30s, 1 << 20}));
+    ASSERT_NO_FATAL_FAILURE(UseLimits(InetLimits{connect, 30s, kLeast, 1 << 20}));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(Session->OpenUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.Port())));

@@ -367,6 +367,57 @@ TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)
     EXPECT_EQ(Contents(Outer.FilePath("elsewhere")), QStringList());
 }
 
+// rar5-four-files with its entry of the given 0-based index made a link to `target`, stored under
+// `path` when one is given (as long as the entry's own name).
+struct LinkEdit {
+    int Entry;
+    Rar5Link Kind;
+    QByteArray Target;
+    QByteArray Path = {};
+};
+
+// Empty when an edit does not apply. The renames come first, so that no name is looked for in a
+// link target already written.
+QByteArray FourFilesWithLinks(const QList<LinkEdit>& edits)
+{
+    QByteArray bytes = ReadFile(RarFixture("rar5-four-files.rar"));
+    for (const LinkEdit& edit : edits)
+        if (!edit.Path.isEmpty())
+            bytes = RenameRar5Entry(bytes, "test" + QByteArray::number(edit.Entry + 1) + ".bin", edit.Path);
+    for (const LinkEdit& edit : edits)
+        bytes = LinkRar5Entry(bytes, edit.Entry, edit.Kind, edit.Target);
+    return bytes;
+}
+
+// Links in an archive extracted into "inner", with a file beside it that no link may reach.
+class UnRarLinkEscape : public UnRarEscape {
+protected:
+    const QByteArray Outside = "a file the update must not reach";
+
+    void SetUp() override
+    {
+        UnRarEscape::SetUp();
+        WriteFile(Outer.FilePath("outside.txt"), Outside);
+    }
+
+    // Extracts the archive, saved beside "inner" as links.rar: the result of ExtractAll.
+    int ExtractLinks(const QByteArray& archive, QStringList& extracted)
+    {
+        const QString archiveName = Outer.FilePath("links.rar");
+        WriteFile(archiveName, archive);
+        return ExtractAll(archiveName, extracted);
+    }
+
+    // Nothing beside "inner" changed, and nothing below it is another name of the file outside.
+    void ExpectOutsideUntouched() const
+    {
+        EXPECT_EQ(ReadFile(Outer.FilePath("outside.txt")), Outside);
+        EXPECT_EQ(LinkCount(Outer.FilePath("outside.txt")), 1);
+        EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  (QStringList{"inner", "links.rar", "outside.txt"}));
+    }
+};
+
 // A link entry that points outside the current folder is refused like an entry stored there,
 // since a later write through it would land there; one pointing inside is kept. Each archive is
 // rar5-four-files with its second entry made a link, "<outer>" standing for the folder that holds
@@ -383,26 +434,21 @@ struct LinkCase {
 
 void PrintTo(const LinkCase& link, std::ostream* out) { *out << link.Name; }
 
-class UnRarLinks : public UnRarEscape, public ::testing::WithParamInterface<LinkCase> {};
+class UnRarLinks : public UnRarLinkEscape, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(UnRarLinks, OnlyALinkPointingInsideIsKept)
 {
     const LinkCase& c = GetParam();
-    const QByteArray outside = "a file the update must not reach";
-    WriteFile(Outer.FilePath("outside.txt"), outside);
-    QByteArray bytes = ReadFile(RarFixture("rar5-four-files.rar"));
+    QList<LinkEdit> edits;
     if (!c.FirstTarget.isEmpty())
-        bytes = LinkRar5Entry(bytes, 0, Rar5Link::Symbolic, c.FirstTarget);
-    if (c.Entry != "test2.bin")
-        bytes = RenameRar5Entry(bytes, "test2.bin", c.Entry);
+        edits << LinkEdit{0, Rar5Link::Symbolic, c.FirstTarget};
     const QByteArray target = QByteArray(c.Target).replace("<outer>", QFile::encodeName(Outer.Path()));
-    bytes = LinkRar5Entry(bytes, 1, c.Kind, target);
+    edits << LinkEdit{1, c.Kind, target, c.Entry != "test2.bin" ? c.Entry : QByteArray()};
+    const QByteArray bytes = FourFilesWithLinks(edits);
     ASSERT_FALSE(bytes.isEmpty());
-    const QString archiveName = Outer.FilePath("links.rar");
-    WriteFile(archiveName, bytes);
 
     QStringList extracted;
-    const int result = ExtractAll(archiveName, extracted);
+    const int result = ExtractLinks(bytes, extracted);
     const QString link = QString::fromLatin1(c.Entry);
     const QStringList all{"test1.bin", link, "test3.bin", "test4.bin"};
     EXPECT_EQ(result, c.Kept ? ERAR_SUCCESS : ERAR_UNKNOWN);
@@ -411,9 +457,7 @@ TEST_P(UnRarLinks, OnlyALinkPointingInsideIsKept)
     if (c.Kept) {
         EXPECT_EQ(ReadFile(link), ReadFile("test1.bin"));
     }
-    EXPECT_EQ(ReadFile(Outer.FilePath("outside.txt")), outside);
-    EXPECT_EQ(QDir(Outer.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-              (QStringList{"inner", "links.rar", "outside.txt"}));
+    ExpectOutsideUntouched();
 }
 
 const QStringList kFirstOnly{"test1.bin 4096"};
@@ -436,6 +480,84 @@ INSTANTIATE_TEST_SUITE_P(
                  {"d/", "d/st2.bin -> test1.bin", "test1.bin 4096", "test3.bin 4096", "test4.bin 4096"}, "d/st2.bin"},
         LinkCase{"HardInside", Rar5Link::Hard, "test1.bin", true,
                  {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A link is judged as it will stand on disk, whatever way the entries take: at the path libarchive
+// writes (the stored one without its empty and "." names), and a hard link to a symbolic link as
+// that symbolic link at the hard link's place, read from there. Some cases start with symbolic
+// links already standing in the current folder ("<outer>" is the folder that holds it). A refused
+// link ends the extraction; what was written before it stays.
+struct OnDiskCase {
+    const char* Name;
+    QList<LinkEdit> Edits;
+    int Written;       // entries extracted; the one after them, if any, is refused
+    QStringList Disk;  // what the current folder holds afterwards
+    QList<QPair<QString, QString>> Standing = {};  // symbolic links there before: name, target
+};
+
+void PrintTo(const OnDiskCase& c, std::ostream* out) { *out << c.Name; }
+
+class UnRarLinksOnDisk : public UnRarLinkEscape, public ::testing::WithParamInterface<OnDiskCase> {};
+
+TEST_P(UnRarLinksOnDisk, NoLinkLeadsOutsideAfterTheExtraction)
+{
+    const OnDiskCase& c = GetParam();
+    for (const auto& [name, target] : c.Standing)
+        ASSERT_TRUE(QFile::link(target, name)) << name.toStdString();
+    const QByteArray bytes = FourFilesWithLinks(c.Edits);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    QStringList extracted;
+    EXPECT_EQ(ExtractLinks(bytes, extracted), c.Written == 4 ? ERAR_SUCCESS : ERAR_UNKNOWN);
+    EXPECT_EQ(extracted.size(), c.Written) << extracted.join(' ').toStdString();
+    EXPECT_EQ(Contents(Outer.FilePath("inner")),
+              QStringList(c.Disk).replaceInStrings("<outer>", QFileInfo(Outer.Path()).fileName()));
+    ExpectOutsideUntouched();
+}
+
+const LinkEdit kClimbingFromD{1, Rar5Link::Symbolic, "../outside.txt", "d/st2.bin"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EditedArchives, UnRarLinksOnDisk,
+    ::testing::Values(
+        // d/st2.bin -> ../outside.txt stays inside; test3.bin, the same link read from the
+        // current folder, does not.
+        OnDiskCase{"HardLinkToASymbolicLinkThatClimbsFromItsNewPlace",
+                   {kClimbingFromD, {2, Rar5Link::Hard, "d/st2.bin"}}, 2, {"d/", "d/st2.bin -> outside.txt", "test1.bin 4096"}},
+        OnDiskCase{"HardLinkToASymbolicLinkTwoFoldersDown",
+                   {{1, Rar5Link::Symbolic, "../../outside.txt", "a/b/s.bin"}, {2, Rar5Link::Hard, "a/b/s.bin"}}, 2,
+                   {"a/", "a/b/", "a/b/s.bin -> outside.txt", "test1.bin 4096"}},
+        OnDiskCase{"HardLinkAtAPathWithATrailingSlashToASymbolicLink",
+                   {kClimbingFromD, {2, Rar5Link::Hard, "d/st2.bin", "test3.bi/"}}, 2,
+                   {"d/", "d/st2.bin -> outside.txt", "test1.bin 4096"}},
+        OnDiskCase{"HardLinkToAStandingSymbolicLink", {{1, Rar5Link::Hard, "planted"}}, 1,
+                   {"planted -> outside.txt", "test1.bin 4096"}, {{"planted", "../outside.txt"}}},
+        OnDiskCase{"HardLinkThroughAStandingLinkToTheFolderAbove", {{1, Rar5Link::Hard, "up/outside.txt"}}, 1,
+                   {"test1.bin 4096", "up -> <outer>"}, {{"up", ".."}}},
+        OnDiskCase{"HardLinkThroughALinkOfTheArchive",
+                   {{1, Rar5Link::Symbolic, "."}, {2, Rar5Link::Hard, "test2.bin/test1.bin"}}, 2,
+                   {"test1.bin 4096", "test2.bin -> inner"}},
+        OnDiskCase{"HardLinkToASymbolicLinkStayingInside",
+                   {{1, Rar5Link::Symbolic, "test1.bin"}, {2, Rar5Link::Hard, "test2.bin"}}, 4,
+                   {"test1.bin 4096", "test2.bin -> test1.bin", "test3.bin -> test1.bin", "test4.bin 4096"}},
+        OnDiskCase{"HardLinkToASymbolicLinkInTheSameFolderStayingInside",
+                   {{1, Rar5Link::Symbolic, "../test1.bin", "d/st2.bin"}, {2, Rar5Link::Hard, "d/st2.bin", "d/st3.bin"}},
+                   4, {"d/", "d/st2.bin -> test1.bin", "d/st3.bin -> test1.bin", "test1.bin 4096", "test4.bin 4096"}},
+        // Taken as a folder the link stands in, test2.bi/ would let ../ climb back to the current
+        // folder; libarchive makes the link test2.bi in the current folder.
+        OnDiskCase{"SymbolicWithATrailingSlash", {{1, Rar5Link::Symbolic, "../outside.txt", "test2.bi/"}}, 1,
+                   {"test1.bin 4096"}},
+        OnDiskCase{"SymbolicWithATrailingDot", {{1, Rar5Link::Symbolic, "../../outside.txt", "d/st2.b/."}}, 1,
+                   {"test1.bin 4096"}},
+        OnDiskCase{"SymbolicWithATrailingSlashStayingInside", {{1, Rar5Link::Symbolic, "test1.bin", "test2.bi/"}}, 4,
+                   {"test1.bin 4096", "test2.bi -> test1.bin", "test3.bin 4096", "test4.bin 4096"}},
+        OnDiskCase{"SymbolicWithEmptyAndDotNamesStayingInside",
+                   {{1, Rar5Link::Symbolic, "../test1.bin", "./d//s2.b"}}, 4,
+                   {"d/", "d/s2.b -> test1.bin", "test1.bin 4096", "test3.bin 4096", "test4.bin 4096"}},
+        // A file takes the place of a symbolic link standing at its name, never writing through it.
+        OnDiskCase{"FileAtAStandingSymbolicLink", {}, 4,
+                   {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"},
+                   {{"test3.bin", "../outside.txt"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -10,6 +10,16 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 const QString kReceived = QStringLiteral("Обновление получено.");
@@ -29,6 +39,74 @@ HttpResponse Ok(const QList<QByteArray>& chunks, int pauseMs = 0)
 {
     return HttpResponse{200, "OK", {}, chunks, pauseMs, -1, {}};
 }
+
+// While it lives, no file of this process may grow past the given size: a write beyond it fails
+// (EFBIG) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : FOldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit limited = FOld;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int);
+};
+
+// Whoever opens a pipe waits for the other end for good. Should the test still run after the
+// given time, this opens the pipe (and keeps it open to its own end), so that a waiting writer
+// goes on, and takes the pipe's name away, so that a later reader fails to open it instead of
+// waiting: the test ends, failing, instead of hanging.
+class PipeOpenerAfter {
+public:
+    PipeOpenerAfter(const QString& pipe, std::chrono::milliseconds wait)
+        : FThread([this, name = QFile::encodeName(pipe), wait] {
+              std::unique_lock<std::mutex> lock(FMutex);
+              if (FEnded.wait_for(lock, wait, [this] { return FEnd; }))
+                  return;
+              FOpened = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+              ::unlink(name.constData());
+          })
+    {
+    }
+    ~PipeOpenerAfter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FEnd = true;
+        }
+        FEnded.notify_one();
+        FThread.join();
+        if (FOpened >= 0)
+            ::close(FOpened);
+    }
+    PipeOpenerAfter(const PipeOpenerAfter&) = delete;
+    PipeOpenerAfter& operator=(const PipeOpenerAfter&) = delete;
+
+    bool Opened()
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FOpened >= 0;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FEnded;
+    bool FEnd = false;
+    int FOpened = -1;
+    std::thread FThread;
+};
 
 // ---------------------------------------------------------------- start-up
 
@@ -141,12 +219,14 @@ TEST_F(Download, ABodyInThreeBlocksIsReadInFourReadsEachAfterAFlash)
     Start();
     const QByteArray body = RandomBytes(3 * 1024);
     Server.Serve("/new", Ok({body.mid(0, 1024), body.mid(1024, 1024), body.mid(2048)}, 40));
-    // At each flash: how much the file holds (the reads so far), and the state of the windows.
+    // At each flash: how much the download's file holds (the reads so far), and the state of the
+    // windows. That file is one of its own: NewExe.zip appears only once the whole body is in.
     QList<qint64> sizesAtFlash;
     bool waitShownThroughout = true;
     QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] {
-        const QFileInfo file(WorkPath("NewExe.zip"));
-        sizesAtFlash << (file.exists() ? file.size() : -1);
+        const QStringList files = WorkFiles();
+        const bool partOnly = files.size() == 1 && files[0] != QLatin1String("NewExe.zip");
+        sizesAtFlash << (partOnly ? QFileInfo(WorkPath(files[0])).size() : -1);
         waitShownThroughout = waitShownThroughout && FWait && FWait->isVisible()
             && FWait->windowTitle() == QStringLiteral("Ждите! Идет обновление ...") && !Window->BBRenew->isEnabled();
     });
@@ -155,6 +235,7 @@ TEST_F(Download, ABodyInThreeBlocksIsReadInFourReadsEachAfterAFlash)
     EXPECT_EQ(sizesAtFlash, (QList<qint64>{0, 1024, 2048, 3072}));
     EXPECT_TRUE(waitShownThroughout);
     EXPECT_EQ(ReadFile("NewExe.zip"), body);
+    EXPECT_EQ(WorkFiles(), QStringList{"NewExe.zip"});
     ASSERT_EQ(Boxes.size(), 2u);
     EXPECT_EQ(Boxes[0].Record.Text, kReceived);
     EXPECT_EQ(Boxes[0].Record.Kind, mtInformation);
@@ -235,15 +316,25 @@ TEST_F(Download, AnAddressThatCannotBeOpenedChangesNothing)
     }
 }
 
-TEST_F(Download, ACutConnectionKeepsTheBytesSoFarAndFails)
+// The bytes received before the connection broke are dropped with the download's own file; an
+// earlier NewExe.zip stays as it was.
+TEST_F(Download, ACutConnectionFailsAndLeavesTheEarlierArchive)
 {
     Start();
     const QByteArray body = RandomBytes(3000);
     Server.Serve("/cut", HttpResponse{200, "OK", {}, {body.left(1500), body.mid(1500)}, 20, 1500, {}});
-    Renew(Server.Url("/cut"));
-    EXPECT_EQ(ReadFile("NewExe.zip"), body.left(1500));
-    EXPECT_EQ(Texts(), QStringList{kFailed});
-    EXPECT_TRUE(Window->BBRenew->isEnabled());
+    for (const QByteArray& earlier : {QByteArray("the previous update"), QByteArray()}) {
+        SCOPED_TRACE(earlier.isEmpty() ? "no earlier archive" : "an earlier archive");
+        EmptyWork();
+        if (!earlier.isEmpty())
+            WriteFile("NewExe.zip", earlier);
+        Boxes.clear();
+        Renew(Server.Url("/cut"));
+        EXPECT_EQ(Texts(), QStringList{kFailed});
+        EXPECT_EQ(WorkFiles(), earlier.isEmpty() ? QStringList() : QStringList{"NewExe.zip"});
+        EXPECT_EQ(ReadFile("NewExe.zip"), earlier);
+        EXPECT_TRUE(Window->BBRenew->isEnabled());
+    }
 }
 
 TEST_F(Download, AnArchiveFileThatCannotBeWrittenReachesTheCaller)
@@ -261,9 +352,20 @@ TEST_F(Download, AnArchiveFileThatCannotBeWrittenReachesTheCaller)
     EXPECT_TRUE(Boxes[0].RenewEnabled);
     EXPECT_EQ(FWait, nullptr);
 
-    // A write that fails (the device is full) raises the file error as well.
+    // Nothing was left beside the folder: the download's own file went with the error.
+    EXPECT_EQ(WorkFiles(), QStringList());
+    EXPECT_TRUE(QFileInfo("NewExe.zip").isDir());
+
+    // A write that fails (the file may grow no further) raises the file error as well, and
+    // leaves an earlier archive as it was.
     Server.Serve("/big", Ok({RandomBytes(4096)}));
-    EXPECT_THROW(Window->GetInetFile(Server.Url("/big"), "/dev/full"), EInOutError);
+    WriteFile("earlier.zip", "the previous update");
+    {
+        const FileSizeLimit limit(1024);
+        EXPECT_THROW(Window->GetInetFile(Server.Url("/big"), "earlier.zip"), EInOutError);
+    }
+    EXPECT_EQ(WorkFiles(), QStringList{"earlier.zip"});
+    EXPECT_EQ(ReadFile("earlier.zip"), "the previous update");
     // The client let go of the connection: the server answers the next request.
     Server.Serve("/next", Ok({"next"}));
     EXPECT_TRUE(Window->GetInetFile(Server.Url("/next"), "next.bin"));
@@ -446,8 +548,48 @@ TEST_F(WholeUpdate, NothingOutsideTheCurrentFolderChangesThroughALink)
     }
 }
 
-// A server that stops sending, or never stops, fails the download as a broken connection does,
-// even when what came so far is a whole archive: nothing is unpacked and the window is usable again.
+// Whatever else stands at NewExe.zip is replaced by the finished download, never opened: a hard
+// link to another file of the folder (an archive can leave one, to the running program too) leaves
+// that file as it was, and a pipe does not hold the update.
+TEST_F(WholeUpdate, AHardLinkOrAPipeAtTheArchiveNameIsReplacedNotWrittenThrough)
+{
+    using namespace std::chrono_literals;
+    Start();
+    const QByteArray archive = Fixture("rar5-four-files.rar");
+    ASSERT_FALSE(archive.isEmpty());
+    Server.Serve("/upd.rar", Ok({archive.left(1000), archive.mid(1000)}, 10));
+    const QByteArray program = "the running program";
+    const struct {
+        const char* Name;
+        std::function<int()> Put;
+    } cases[] = {
+        {"hard link to the program", [] { return ::link("novupd", "NewExe.zip"); }},
+        {"pipe", [] { return ::mkfifo("NewExe.zip", 0666); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EmptyWork();
+        WriteFile("novupd", program);
+        ASSERT_EQ(c.Put(), 0) << qt_error_string(errno).toStdString();
+        Boxes.clear();
+        {
+            PipeOpenerAfter opener(WorkPath("NewExe.zip"), 10s);
+            Renew(Server.Url("/upd.rar"));
+            EXPECT_FALSE(opener.Opened()) << "the update waited on the pipe";
+        }
+        EXPECT_EQ(Texts(), QStringList{kReceived} + QStringList(4, kExtracted));
+        EXPECT_TRUE(QFileInfo("NewExe.zip").isFile());
+        EXPECT_EQ(ReadFile("NewExe.zip"), archive);
+        EXPECT_EQ(ReadFile("novupd"), program);
+        EXPECT_EQ(LinkCount("novupd"), 1);
+        EXPECT_EQ(WorkFiles(), (QStringList{"NewExe.zip", "novupd", "test1.bin", "test2.bin", "test3.bin", "test4.bin"}));
+    }
+}
+
+// A server that stops sending, sends a trickle, or never stops, fails the download as a broken
+// connection does, even when what came so far is a whole archive: nothing is unpacked, an earlier
+// NewExe.zip stays as it was and the window is usable again. A body announced past the limit fails
+// before the download's file is made (no flash, which comes after it).
 TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
 {
     const QByteArray archive = Fixture("rar5-dir-entry-and-seven-files.rar");
@@ -457,36 +599,46 @@ TEST_F(WholeUpdate, AServerThatStopsSendingFailsTheDownloadWithinTheLimits)
 
     const HttpResponse endless{200, "OK", {}, {}, 0, -1,
                                "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + archive + QByteArray(2 * limit, 'x')};
+    const HttpResponse announced{
+        200, "OK", {}, {}, 0, -1,
+        "HTTP/1.1 200 OK\r\nContent-Length: 9000000000000\r\nConnection: close\r\n\r\n" + archive, false, true};
+    // More than the least amount at once, then a byte every tenth of the window.
+    const HttpResponse trickle{200, "OK", {}, QList<QByteArray>{archive} + QList<QByteArray>(100, "x"), 100, -1, {}};
     const struct {
         const char* Name;
         HttpResponse Response;
-        QStringList Files;
-        QByteArray Saved;
+        bool Flashed;
     } cases[] = {
-        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size()), {"NewExe.zip"}, archive},
-        {"no answer", NoAnswer(), {}, {}},
-        {"no length, past the limit", endless, {"NewExe.zip"}, archive},
+        {"silent after the archive", SilentAfter(archive + QByteArray(100, 'x'), archive.size()), true},
+        {"no answer", NoAnswer(), false},
+        {"no length, past the limit", endless, true},
+        {"announced length past the limit", announced, false},
+        {"a trickle after the archive", trickle, true},
     };
 
     Start();
     ASSERT_FALSE(Window->StartFailed());
-    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), limit};
+    Window->DownloadLimits = InetLimits{std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), 1024, limit};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EmptyWork();
+        WriteFile("NewExe.zip", "the previous update");
         Boxes.clear();
         Server.Serve("/updates/NewExe.rar", c.Response);
+        int flashes = 0;
+        const auto connection = QObject::connect(Window.get(), &TFNewVersion::Flashed, [&] { ++flashes; });
         QElapsedTimer clock;
         clock.start();
         Renew(Server.Url("/updates/NewExe.rar"));
+        QObject::disconnect(connection);
         EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(flashes > 0, c.Flashed) << flashes;
         EXPECT_EQ(Texts(), QStringList{kFailed});
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Record.Kind, mtError);
         EXPECT_TRUE(Boxes[0].WaitWindowUp);
-        EXPECT_EQ(WorkFiles(), c.Files);
-        EXPECT_TRUE(ReadFile("NewExe.zip").startsWith(c.Saved));
-        EXPECT_LE(QFileInfo(WorkPath("NewExe.zip")).size(), limit);
+        EXPECT_EQ(WorkFiles(), QStringList{"NewExe.zip"});
+        EXPECT_EQ(ReadFile("NewExe.zip"), "the previous update");
         EXPECT_EQ(FWait, nullptr);
         EXPECT_TRUE(Window->BBRenew->isEnabled());
     }
