@@ -227,8 +227,9 @@ struct InetRequest::Transfer {
             return CURL_WRITEFUNC_PAUSE;
         }
         t->Arrived.Add(t->Clock.Now(), qint64(size));
-        // A body without an announced length ends only when the server closes; past the limit it
-        // is taken for one that never ends. Taking nothing makes libcurl fail the transfer.
+        // A body announced past the limit failed with its header; one that goes past it all the
+        // same (no length announced, or more sent than announced) is taken for one that never
+        // ends. Taking nothing makes libcurl fail the transfer.
         t->Received += qint64(size);
         if (t->Received > t->Limits.Body)
             return 0;
