@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6sql6-psql fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates
-  libarchive-dev
+  libarchive-dev zlib1g-dev libb2-dev
   postgresql postgresql-common libpq-dev python3 pgbouncer
   libgtest-dev
   tzdata

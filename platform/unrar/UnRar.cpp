@@ -1,14 +1,18 @@
 #include "UnRar.h"
 
+#include "StoredHeaders.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +30,22 @@ struct WriterFree {
 using Reader = std::unique_ptr<archive, ReaderFree>;
 using Writer = std::unique_ptr<archive, WriterFree>;
 
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : FFd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
 // libarchive's results below ARCHIVE_WARN are failures; which one it gives for the same damage
 // differs between its versions.
 bool Failed(la_ssize_t result) { return result < ARCHIVE_WARN; }
@@ -36,10 +56,10 @@ constexpr int kDiskFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDO
 constexpr size_t kReadBlockSize = 16384;
 
 // libarchive reports an unrecognised format with EILSEQ (its private ARCHIVE_ERRNO_FILE_FORMAT)
-// and a file it cannot open with the system's errno.
-unsigned OpenFailure(archive* a)
+// and a file it cannot read with the system's errno.
+unsigned OpenFailure(int error)
 {
-    switch (archive_errno(a)) {
+    switch (error) {
     case EILSEQ: return ERAR_BAD_ARCHIVE;
     case ENOMEM: return ERAR_NO_MEMORY;
     case 0: return ERAR_UNKNOWN;
@@ -50,14 +70,23 @@ unsigned OpenFailure(archive* a)
 } // namespace
 
 struct RARArchive {
+    explicit RARArchive(int fd) : File(fd) {}
+
+    FileDescriptor File;  // read by libarchive and, for the headers, by Headers
     Reader In;
     Writer Disk;  // only when opened for extraction
+    std::optional<StoredHeaders> Headers;  // likewise
     archive_entry* Entry = nullptr;  // the current entry, owned by In
+    std::int64_t EntryHeaderAt = 0;  // where libarchive began to read the current entry's header
 };
 
 RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
 {
-    auto result = std::make_unique<RARArchive>();
+    auto result = std::make_unique<RARArchive>(open(data->ArcName, O_RDONLY | O_CLOEXEC));
+    if (result->File.Get() < 0) {
+        data->OpenResult = OpenFailure(errno);
+        return nullptr;
+    }
     result->In.reset(archive_read_new());
     if (!result->In) {
         data->OpenResult = ERAR_NO_MEMORY;
@@ -69,8 +98,8 @@ RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
         data->OpenResult = ERAR_UNKNOWN;
         return nullptr;
     }
-    if (Failed(archive_read_open_filename(in, data->ArcName, kReadBlockSize))) {
-        data->OpenResult = OpenFailure(in);
+    if (Failed(archive_read_open_fd(in, result->File.Get(), kReadBlockSize))) {
+        data->OpenResult = OpenFailure(archive_errno(in));
         return nullptr;
     }
     if (data->OpenMode == RAR_OM_EXTRACT) {
@@ -79,6 +108,7 @@ RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
             data->OpenResult = ERAR_NO_MEMORY;
             return nullptr;
         }
+        result->Headers.emplace(result->File.Get());
     }
     data->OpenResult = ERAR_SUCCESS;
     return result.release();
@@ -94,6 +124,7 @@ int RARReadHeader(RARHandle archive, RARHeaderData* header)
     if (Failed(result))
         return ERAR_BAD_DATA;
     archive->Entry = entry;
+    archive->EntryHeaderAt = archive_read_header_position(archive->In.get());
     const char* name = archive_entry_pathname(entry);
     const size_t length = name ? std::min(std::strlen(name), sizeof header->FileName - 1) : 0;
     std::memcpy(header->FileName, name ? name : "", length);
@@ -104,8 +135,9 @@ int RARReadHeader(RARHandle archive, RARHeaderData* header)
 
 namespace {
 
-// A failure of the archive's own data is bad data; one on the disk side is anything else.
-int CopyData(archive* in, archive* disk)
+// A failure of the archive's own data is bad data; one on the disk side is anything else. The
+// check, when given, sees every block written.
+int CopyData(archive* in, archive* disk, DataCheck* check = nullptr)
 {
     for (;;) {
         const void* block = nullptr;
@@ -118,6 +150,8 @@ int CopyData(archive* in, archive* disk)
             return ERAR_BAD_DATA;
         if (Failed(archive_write_data_block(disk, block, size, offset)))
             return ERAR_UNKNOWN;
+        if (check)
+            check->Add(block, size, offset);
     }
 }
 
@@ -125,6 +159,23 @@ int CopyData(archive* in, archive* disk)
 bool IsLink(archive_entry* entry)
 {
     return archive_entry_filetype(entry) == AE_IFLNK || archive_entry_symlink(entry) || archive_entry_hardlink(entry);
+}
+
+// A target must be there and be text in the current locale's encoding, as libarchive's writer
+// takes it.
+bool IsUsableTarget(const char* target)
+{
+    std::mbstate_t state {};
+    return target && *target && std::mbsrtowcs(nullptr, &target, 0, &state) != size_t(-1);
+}
+
+// libarchive makes a plain file of the declared size, never reading the data, of a link entry
+// that names no target.
+bool NamesUsableTarget(archive_entry* entry)
+{
+    const char* symlink = archive_entry_symlink(entry);
+    const char* hardlink = archive_entry_hardlink(entry);
+    return (symlink || hardlink) && (!symlink || IsUsableTarget(symlink)) && (!hardlink || IsUsableTarget(hardlink));
 }
 
 bool IsDirectoryOrLink(archive_entry* entry)
@@ -224,7 +275,7 @@ int ExtractDirectoryOrLink(archive* in, archive* disk, archive_entry* entry)
     if (IsLink(entry)) {
         const char* stored = archive_entry_pathname(entry);
         const std::string place = WrittenPath(stored ? stored : "");
-        if (place.empty() || LinkLeadsOutside(place, entry))
+        if (!NamesUsableTarget(entry) || place.empty() || LinkLeadsOutside(place, entry))
             return ERAR_UNKNOWN;
         // The link is made exactly where it was judged.
         archive_entry_copy_pathname(entry, place.c_str());
@@ -238,9 +289,10 @@ int ExtractDirectoryOrLink(archive* in, archive* disk, archive_entry* entry)
 }
 
 // A file is written under a name of its own beside its place and takes that place only when all
-// its data were read and checked, so a damaged entry leaves an earlier file there as it was. The
-// secure flags check the folders on the way; they are the same for both names.
-int ExtractFile(archive* in, archive* disk, archive_entry* entry)
+// its data were read and checked against the checksums its header stores, so a damaged entry
+// leaves an earlier file there as it was. The secure flags check the folders on the way; they are
+// the same for both names.
+int ExtractFile(archive* in, archive* disk, archive_entry* entry, const StoredHeader& header)
 {
     const char* stored = archive_entry_pathname(entry);
     const std::string place = stored ? stored : "";
@@ -256,7 +308,12 @@ int ExtractFile(archive* in, archive* disk, archive_entry* entry)
     archive_entry_copy_pathname(entry, part.c_str());
     if (Failed(archive_write_header(disk, entry)))
         return ERAR_UNKNOWN;
-    int result = Finish(disk, CopyData(in, disk));
+    DataCheck check(header);
+    int result = Finish(disk, CopyData(in, disk, &check));
+    const std::optional<std::int64_t> declaredSize =
+        archive_entry_size_is_set(entry) ? std::optional(archive_entry_size(entry)) : std::nullopt;
+    if (result == ERAR_SUCCESS && !check.Matches(declaredSize))
+        result = ERAR_BAD_DATA;
     if (result == ERAR_SUCCESS && std::rename(part.c_str(), place.c_str()) != 0)
         result = ERAR_UNKNOWN;
     if (result != ERAR_SUCCESS)
@@ -264,10 +321,19 @@ int ExtractFile(archive* in, archive* disk, archive_entry* entry)
     return result;
 }
 
-// Anything that is neither a directory nor a link is a regular file.
-int Extract(archive* in, archive* disk, archive_entry* entry)
+// Anything that is neither a directory nor a link is a regular file. An entry whose header cannot
+// be read again from the archive cannot be checked, and one whose header names a redirection that
+// libarchive has not made a link of would be written without data of its own.
+int Extract(RARArchive& rar, archive_entry* entry)
 {
-    return IsDirectoryOrLink(entry) ? ExtractDirectoryOrLink(in, disk, entry) : ExtractFile(in, disk, entry);
+    const std::optional<StoredHeader> header = rar.Headers->FileHeaderFrom(rar.EntryHeaderAt);
+    if (!header)
+        return ERAR_BAD_DATA;
+    if (header->Redirection && !IsLink(entry))
+        return ERAR_UNKNOWN;
+    archive* in = rar.In.get();
+    archive* disk = rar.Disk.get();
+    return IsDirectoryOrLink(entry) ? ExtractDirectoryOrLink(in, disk, entry) : ExtractFile(in, disk, entry, *header);
 }
 
 } // namespace
@@ -280,7 +346,7 @@ int RARProcessFile(RARHandle archive, int operation)
     if (operation == RAR_SKIP)
         return Failed(archive_read_data_skip(archive->In.get())) ? ERAR_BAD_DATA : ERAR_SUCCESS;
     if (operation == RAR_EXTRACT && archive->Disk)
-        return Extract(archive->In.get(), archive->Disk.get(), entry);
+        return Extract(*archive, entry);
     return ERAR_UNKNOWN;
 }
 

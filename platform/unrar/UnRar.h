@@ -5,13 +5,16 @@
 // RAR5 archives are read; anything else is "not a RAR archive". Comments are not read.
 //
 // Extraction writes below the current folder under the entry's stored path. An absolute path, a
-// path with "..", writing through a symbolic link, and a link (symbolic or hard) whose target is
-// absolute or leads outside the current folder are refused, and such an entry fails like any
-// other entry that cannot be extracted. A link is judged as it will stand on disk: at its stored
-// path without empty and "." names (where it is made), and a hard link to a symbolic link as that
-// symbolic link at the hard link's place. Every entry that is neither a directory nor a link is
-// a regular file; it takes its place only when all its data were read and checked, so a damaged
-// one leaves what stood there before.
+// path with "..", writing through a symbolic link, a link (symbolic or hard) whose target is
+// absolute or leads outside the current folder, a link that names no target or one that is not
+// text, and a redirection that is neither (a copy of another entry, a junction) are refused, and
+// such an entry fails like any other entry that cannot be extracted. A link is judged as it will
+// stand on disk: at its stored path without empty and "." names (where it is made), and a hard
+// link to a symbolic link as that symbolic link at the hard link's place. Every entry that is
+// neither a directory nor a link is a regular file; it takes its place only when all its data
+// were read and gave the checksums its header keeps (a CRC32, in RAR5 also or instead a BLAKE2sp
+// hash), so a damaged one leaves what stood there before. An entry whose header keeps neither is
+// taken as read.
 
 // Result codes.
 enum : int {

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace {
 
 // RAR5 layout: an 8-byte signature, then blocks. A block is a CRC32 (4 bytes, little endian) of
@@ -27,8 +29,9 @@ constexpr quint64 kMethodBits = 7 << 7;
 // The extra area after the name holds records: the record's size (of what follows it), its type,
 // its data. A link is a redirection record: link type, flags, target length, target.
 constexpr quint64 kRedirectionRecord = 5;
-constexpr quint64 kUnixSymbolicLink = 1;
-constexpr quint64 kHardLink = 4;
+// A hash record: hash type (0: BLAKE2sp), the hash.
+constexpr quint64 kHashRecord = 2;
+constexpr quint64 kBlake2sp = 0;
 
 struct Block {
     qsizetype At = 0;       // where its CRC starts
@@ -77,14 +80,6 @@ QList<Block> Blocks(const QByteArray& archive)
     return blocks;
 }
 
-// Writes the value into the `length` bytes at `at` as a variable-length integer, padded with
-// continuation bytes where it needs fewer, so that nothing after it moves. The value must fit.
-void WriteNumber(QByteArray& bytes, qsizetype at, qsizetype length, quint64 value)
-{
-    for (qsizetype i = 0; i < length; ++i, value >>= 7)
-        bytes[at + i] = char((value & 0x7F) | (i + 1 < length ? 0x80 : 0));
-}
-
 QByteArray Number(quint64 value)
 {
     QByteArray bytes;
@@ -124,6 +119,87 @@ QList<Block> EntryBlocks(const QByteArray& archive)
         if (block.Type == kFileHeader)
             entries << block;
     return entries;
+}
+
+
+// A file header taken apart, to be written anew with some fields changed.
+struct FileHeader {
+    quint64 Type = 0;
+    quint64 Flags = 0;
+    quint64 DataSize = 0;
+    quint64 FileFlags = 0;
+    quint64 Unpacked = 0;
+    quint64 Attributes = 0;
+    QByteArray Time;  // 4 bytes, or none
+    QByteArray Crc;   // 4 bytes, or none
+    quint64 Compression = 0;
+    quint64 Host = 0;
+    QByteArray Name;
+    QByteArray Extra;  // the extra area's records
+};
+
+std::optional<FileHeader> ReadFileHeader(const QByteArray& archive, const Block& block)
+{
+    FileHeader header;
+    qsizetype p = block.At + 4;
+    quint64 size = 0, extra = 0, nameSize = 0;
+    if (!ReadNumber(archive, p, size) || !ReadNumber(archive, p, header.Type) || !ReadNumber(archive, p, header.Flags)
+        || ((header.Flags & kHasExtraArea) && !ReadNumber(archive, p, extra))
+        || ((header.Flags & kHasDataArea) && !ReadNumber(archive, p, header.DataSize))
+        || !ReadNumber(archive, p, header.FileFlags) || !ReadNumber(archive, p, header.Unpacked)
+        || !ReadNumber(archive, p, header.Attributes))
+        return std::nullopt;
+    header.Time = archive.mid(p, header.FileFlags & kFileHasTime ? 4 : 0);
+    p += header.Time.size();
+    header.Crc = archive.mid(p, header.FileFlags & kFileHasCrc ? 4 : 0);
+    p += header.Crc.size();
+    if (!ReadNumber(archive, p, header.Compression) || !ReadNumber(archive, p, header.Host)
+        || !ReadNumber(archive, p, nameSize))
+        return std::nullopt;
+    const qsizetype headerEnd = block.At + 4 + block.Covered;
+    if (p + qsizetype(nameSize) + qsizetype(extra) != headerEnd)
+        return std::nullopt;
+    header.Name = archive.mid(p, qsizetype(nameSize));
+    header.Extra = archive.mid(headerEnd - qsizetype(extra), qsizetype(extra));
+    return header;
+}
+
+// The archive with the block's header written anew from `header`, its size and checksum put
+// right; its data area follows it when `keepData`, otherwise the block has none.
+QByteArray WithFileHeader(const QByteArray& archive, const Block& block, const FileHeader& header, bool keepData)
+{
+    const quint64 dataSize = keepData ? header.DataSize : 0;
+    const QByteArray fields = Number(header.Type) + Number(header.Flags | kHasExtraArea | kHasDataArea)
+        + Number(quint64(header.Extra.size())) + Number(dataSize) + Number(header.FileFlags) + Number(header.Unpacked)
+        + Number(header.Attributes) + header.Time + header.Crc + Number(header.Compression) + Number(header.Host)
+        + Number(quint64(header.Name.size())) + header.Name + header.Extra;
+    const QByteArray covered = Number(quint64(fields.size())) + fields;
+    QByteArray edited = archive.left(block.At) + QByteArray(4, '\0') + covered
+        + (keepData ? archive.mid(block.DataAt(), block.DataSize()) : QByteArray()) + archive.mid(block.At + block.Size);
+    Block written = block;
+    written.Covered = covered.size();
+    FixCrc(edited, written);
+    return edited;
+}
+
+// The archive with the file header of the given 0-based entry changed by `edit`, which returns
+// false where the entry does not hold what it needs; empty then.
+template <typename Edit>
+QByteArray EditFileHeader(const QByteArray& archive, int entry, bool keepData, Edit edit)
+{
+    const QList<Block> entries = EntryBlocks(archive);
+    if (entry < 0 || entry >= entries.size())
+        return {};
+    std::optional<FileHeader> header = ReadFileHeader(archive, entries[entry]);
+    if (!header || !edit(*header))
+        return {};
+    return WithFileHeader(archive, entries[entry], *header, keepData);
+}
+
+QByteArray Record(quint64 type, const QByteArray& data)
+{
+    const QByteArray record = Number(type) + data;
+    return Number(quint64(record.size())) + record;
 }
 
 } // namespace
@@ -167,31 +243,6 @@ QByteArray BreakRar5EntryHeader(const QByteArray& archive, int entry)
     return broken;
 }
 
-QByteArray ClearRar5EntryFileType(const QByteArray& archive, int entry)
-{
-    const QList<Block> entries = EntryBlocks(archive);
-    if (entry < 0 || entry >= entries.size())
-        return {};
-    const Block& block = entries[entry];
-    qsizetype p = block.Fields;
-    quint64 flags = 0, size = 0, mode = 0, compression = 0, host = 0;
-    if (!ReadNumber(archive, p, flags) || !ReadNumber(archive, p, size))
-        return {};
-    const qsizetype modeAt = p;
-    if (!ReadNumber(archive, p, mode))
-        return {};
-    const qsizetype modeLength = p - modeAt;
-    p += (flags & kFileHasTime ? 4 : 0) + (flags & kFileHasCrc ? 4 : 0);
-    if (!ReadNumber(archive, p, compression) || !ReadNumber(archive, p, host) || host != kHostUnix
-        || !(mode & kFileTypeBits))
-        return {};
-    QByteArray changed = archive;
-    // Fewer bits than before: the value fits where the old one was.
-    WriteNumber(changed, modeAt, modeLength, mode & ~kFileTypeBits);
-    FixCrc(changed, block);
-    return changed;
-}
-
 QByteArray DamageRar5EntryData(const QByteArray& archive, int entry)
 {
     const QList<Block> entries = EntryBlocks(archive);
@@ -203,44 +254,52 @@ QByteArray DamageRar5EntryData(const QByteArray& archive, int entry)
     return damaged;
 }
 
+QByteArray SetRar5EntryFileType(const QByteArray& archive, int entry, quint64 fileType)
+{
+    return EditFileHeader(archive, entry, true, [&](FileHeader& header) {
+        if (header.Host != kHostUnix || !(header.Attributes & kFileTypeBits))
+            return false;
+        header.Attributes = (header.Attributes & ~kFileTypeBits) | (fileType & kFileTypeBits);
+        return true;
+    });
+}
+
+QByteArray SetRar5EntryChecksums(const QByteArray& archive, int entry, bool crc32, const QByteArray& blake2sp)
+{
+    return EditFileHeader(archive, entry, true, [&](FileHeader& header) {
+        if (header.Crc.isEmpty() || !(blake2sp.isEmpty() || blake2sp.size() == 32))
+            return false;
+        if (!crc32) {
+            header.FileFlags &= ~kFileHasCrc;
+            header.Crc.clear();
+        }
+        if (!blake2sp.isEmpty())
+            header.Extra += Record(kHashRecord, Number(kBlake2sp) + blake2sp);
+        return true;
+    });
+}
+
 QByteArray LinkRar5Entry(const QByteArray& archive, int entry, Rar5Link kind, const QByteArray& target)
 {
-    const QList<Block> entries = EntryBlocks(archive);
-    if (entry < 0 || entry >= entries.size() || target.isEmpty() || target.size() > 127)
+    if (target.size() > 127)
         return {};
-    const Block& block = entries[entry];
-    qsizetype p = block.At + 4;
-    quint64 size = 0, type = 0, flags = 0, extra = 0, data = 0;
-    if (!ReadNumber(archive, p, size) || !ReadNumber(archive, p, type) || !ReadNumber(archive, p, flags)
-        || ((flags & kHasExtraArea) && !ReadNumber(archive, p, extra))
-        || ((flags & kHasDataArea) && !ReadNumber(archive, p, data)))
-        return {};
-    quint64 fileFlags = 0, unpacked = 0, attributes = 0, compression = 0, host = 0, nameSize = 0;
-    if (!ReadNumber(archive, p, fileFlags) || !ReadNumber(archive, p, unpacked) || !ReadNumber(archive, p, attributes))
-        return {};
-    const QByteArray time = archive.mid(p, fileFlags & kFileHasTime ? 4 : 0);
-    p += time.size() + (fileFlags & kFileHasCrc ? 4 : 0);
-    if (!ReadNumber(archive, p, compression) || !ReadNumber(archive, p, host) || !ReadNumber(archive, p, nameSize))
-        return {};
-    const qsizetype headerEnd = block.At + 4 + block.Covered;
-    if (p + qsizetype(nameSize) + qsizetype(extra) != headerEnd)
-        return {};
-    const QByteArray name = archive.mid(p, qsizetype(nameSize));
+    return EditFileHeader(archive, entry, false, [&](FileHeader& header) {
+        // No data, so neither a data checksum nor a compression method.
+        header.FileFlags &= ~(kFileIsFolder | kFileHasCrc);
+        header.Crc.clear();
+        header.Unpacked = 0;
+        header.Compression &= ~kMethodBits;
+        header.Extra += Record(kRedirectionRecord, Number(quint64(kind)) + Number(0) + Number(quint64(target.size())) + target);
+        return true;
+    });
+}
 
-    const QByteArray redirection = Number(kind == Rar5Link::Symbolic ? kUnixSymbolicLink : kHardLink) + Number(0)
-        + Number(quint64(target.size())) + target;
-    const QByteArray record = Number(kRedirectionRecord) + redirection;
-    const QByteArray extraArea = archive.mid(headerEnd - qsizetype(extra), qsizetype(extra))
-        + Number(quint64(record.size())) + record;
-    // No data, so neither a data checksum nor a compression method.
-    const QByteArray header = Number(type) + Number(flags | kHasExtraArea | kHasDataArea)
-        + Number(quint64(extraArea.size())) + Number(0) + Number(fileFlags & ~(kFileIsFolder | kFileHasCrc))
-        + Number(0) + Number(attributes) + time + Number(compression & ~kMethodBits) + Number(host)
-        + Number(nameSize) + name + extraArea;
-    const QByteArray covered = Number(quint64(header.size())) + header;
-    QByteArray linked = archive.left(block.At) + QByteArray(4, '\0') + covered + archive.mid(block.At + block.Size);
-    Block link = block;
-    link.Covered = covered.size();
-    FixCrc(linked, link);
-    return linked;
+QByteArray DamageStoredData(const QByteArray& archive, const QByteArray& data)
+{
+    const qsizetype at = archive.indexOf(data);
+    if (data.isEmpty() || at < 0 || archive.indexOf(data, at + 1) >= 0)
+        return {};
+    QByteArray damaged = archive;
+    damaged[at] = char(damaged[at] ^ 1);
+    return damaged;
 }

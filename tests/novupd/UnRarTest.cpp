@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <blake2.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -76,6 +80,9 @@ int ExtractAll(const QString& archiveName, QStringList& extracted)
     }
     return ERAR_SUCCESS;
 }
+
+// What stands at an entry's place before the extraction, in the tests that look for it afterwards.
+const QByteArray kEarlier = "the earlier version";
 
 struct Fixture {
     const char* Name;
@@ -196,6 +203,8 @@ TEST(UnRar, EditedArchives)
     } cases[] = {
         {"no-entries.rar", StripRar5Entries(four), {}, ERAR_END_ARCHIVE},
         {"third-broken.rar", BreakRar5EntryHeader(four, 2), {"test1.bin", "test2.bin"}, ERAR_BAD_DATA},
+        // libarchive refuses a link without a target as a broken header.
+        {"empty-link-target.rar", LinkRar5Entry(four, 1, Rar5Link::Symbolic, ""), {"test1.bin"}, ERAR_BAD_DATA},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.Bytes.isEmpty()) << c.Name;
@@ -251,8 +260,7 @@ TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
 {
     CurrentFolder folder;
     const QByteArray sound = ReadFile(RarFixture("rar5-four-files.rar"));
-    const QByteArray untyped = ClearRar5EntryFileType(sound, 1);
-    const QByteArray earlier = "the earlier version";
+    const QByteArray untyped = SetRar5EntryFileType(sound, 1, 0);
     const QStringList all{"test1.bin", "test2.bin", "test3.bin", "test4.bin"};
     const QStringList complete{"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"};
     const QStringList failedAtTheSecond{"test1.bin 4096", "test2.bin 19"};
@@ -281,7 +289,7 @@ TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
 
         ASSERT_TRUE(QDir(folder.Path()).mkdir(c.Name));
         QDir::setCurrent(folder.FilePath(c.Name));
-        WriteFile("test2.bin", earlier);
+        WriteFile("test2.bin", kEarlier);
         QStringList extracted;
         EXPECT_EQ(ExtractAll(archiveName, extracted), c.Result);
         EXPECT_EQ(extracted, c.Extracted);
@@ -289,11 +297,129 @@ TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
         for (const QString& name : extracted)
             EXPECT_EQ(ReadFile(name), ReadFile(folder.FilePath("sound/" + name))) << name.toStdString();
         if (c.Result != ERAR_SUCCESS) {
-            EXPECT_EQ(ReadFile("test2.bin"), earlier);
+            EXPECT_EQ(ReadFile("test2.bin"), kEarlier);
         }
         QDir::setCurrent(folder.Path());
     }
 }
+
+// What libarchive reads of the entry stored under `name`, without this program's checks.
+QByteArray EntryData(const QByteArray& bytes, const char* name)
+{
+    const std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
+    archive_read_support_format_rar(in.get());
+    archive_read_support_format_rar5(in.get());
+    if (archive_read_open_memory(in.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
+        return {};
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(in.get(), &entry) == ARCHIVE_OK) {
+        if (std::strcmp(archive_entry_pathname(entry), name) != 0)
+            continue;
+        QByteArray data(archive_entry_size(entry), '\0');
+        const la_ssize_t read = archive_read_data(in.get(), data.data(), size_t(data.size()));
+        return read == data.size() ? data : QByteArray();
+    }
+    return {};
+}
+
+QByteArray Blake2sp(const QByteArray& data)
+{
+    QByteArray hash(32, '\0');
+    blake2sp(reinterpret_cast<uint8_t*>(hash.data()), data.constData(), nullptr, size_t(hash.size()),
+             size_t(data.size()), 0);
+    return hash;
+}
+
+// Every file entry whose header keeps a checksum of its data (a CRC32; in RAR5 also, or instead,
+// a BLAKE2sp hash) is checked against the data written before it takes its place: libarchive
+// checks compressed entries, but hands over stored ones unchecked. A damaged entry fails as bad
+// data, the kEarlier file at its place stays, and the entries after it are not extracted.
+struct ChecksumCase {
+    const char* Name;
+    std::function<QByteArray()> Bytes;
+    const char* Place;  // the entry checked, where an kEarlier file stands
+    int Result;
+    int Extracted;  // entries extracted before the end or the failure
+};
+
+void PrintTo(const ChecksumCase& c, std::ostream* out) { *out << c.Name; }
+
+class UnRarChecksums : public ::testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(UnRarChecksums, AFileTakesItsPlaceOnlyWithTheDataItsHeaderNames)
+{
+    const ChecksumCase& c = GetParam();
+    CurrentFolder folder;
+    const QByteArray bytes = c.Bytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    WriteFile(folder.FilePath("edited.rar"), bytes);
+    ASSERT_TRUE(QDir().mkpath("unpacked"));
+    QDir::setCurrent(folder.FilePath("unpacked"));
+    WriteFile(c.Place, kEarlier);
+
+    QStringList extracted;
+    EXPECT_EQ(ExtractAll(folder.FilePath("edited.rar"), extracted), c.Result);
+    EXPECT_EQ(extracted.size(), c.Extracted) << extracted.join(' ').toStdString();
+    EXPECT_EQ(ReadFile(c.Place), c.Result == ERAR_SUCCESS ? EntryData(bytes, c.Place) : kEarlier);
+    // Nothing is left of the data of a failed entry.
+    const QStringList names = Contents(QDir::currentPath());
+    EXPECT_TRUE(names.filter(".unpacking-").isEmpty()) << names.join(' ').toStdString();
+}
+
+QByteArray Stored5() { return ReadFile(RarFixture("rar5-single-stored-file.rar")); }
+QByteArray Stored4() { return ReadFile(RarFixture("rar4-stored-subdir-windows.rar")); }
+QByteArray Compressed5() { return ReadFile(RarFixture("rar5-four-files.rar")); }
+const QByteArray kHello = "hello libarchive test suite!\n";
+
+// A self-extracting archive: a program, which holds the signature's bytes as such a program may,
+// then the archive where libarchive looks for it, at 64 KiB.
+QByteArray AfterAProgram(const QByteArray& archive)
+{
+    QByteArray program = "MZ" + QByteArray(65534, '\0');
+    program.replace(1001, 7, "Rar!\x1a\x07\x00", 7);
+    return program + archive;
+}
+// Inside the data of testshortcut.lnk, the third of five entries.
+const QByteArray kInShortcut = "winxp-dev";
+
+INSTANTIATE_TEST_SUITE_P(
+    EditedArchives, UnRarChecksums,
+    ::testing::Values(
+        ChecksumCase{"Rar5Stored", Stored5, "helloworld.txt", ERAR_SUCCESS, 1},
+        ChecksumCase{"Rar5StoredDamaged", [] { return DamageStoredData(Stored5(), kHello); }, "helloworld.txt",
+                     ERAR_BAD_DATA, 0},
+        ChecksumCase{"Rar4Stored", Stored4, "testshortcut.lnk", ERAR_SUCCESS, 5},
+        ChecksumCase{"Rar4StoredDamaged", [] { return DamageStoredData(Stored4(), kInShortcut); },
+                     "testshortcut.lnk", ERAR_BAD_DATA, 2},
+        ChecksumCase{"Rar4StoredAfterAProgram", [] { return AfterAProgram(Stored4()); }, "testshortcut.lnk",
+                     ERAR_SUCCESS, 5},
+        ChecksumCase{"Rar4StoredAfterAProgramDamaged", [] { return AfterAProgram(DamageStoredData(Stored4(), kInShortcut)); },
+                     "testshortcut.lnk", ERAR_BAD_DATA, 2},
+        ChecksumCase{"Rar5StoredWithBlake2spOnly",
+                     [] { return SetRar5EntryChecksums(Stored5(), 0, false, Blake2sp(kHello)); }, "helloworld.txt",
+                     ERAR_SUCCESS, 1},
+        ChecksumCase{"Rar5StoredWithBlake2spOnlyDamaged",
+                     [] { return DamageStoredData(SetRar5EntryChecksums(Stored5(), 0, false, Blake2sp(kHello)), kHello); },
+                     "helloworld.txt", ERAR_BAD_DATA, 0},
+        // Both are checked: a sound CRC32 does not make up for a BLAKE2sp hash of other data.
+        ChecksumCase{"Rar5StoredWithAWrongBlake2sp",
+                     [] { return SetRar5EntryChecksums(Stored5(), 0, true, Blake2sp("other data")); },
+                     "helloworld.txt", ERAR_BAD_DATA, 0},
+        // Nothing to check it against: the data are taken as libarchive reads them.
+        ChecksumCase{"Rar5StoredWithoutChecksumsDamaged",
+                     [] { return SetRar5EntryChecksums(DamageStoredData(Stored5(), kHello), 0, false, {}); },
+                     "helloworld.txt", ERAR_SUCCESS, 1},
+        // libarchive checks a compressed entry's BLAKE2sp hash itself: the tests' hashes are sound.
+        ChecksumCase{"Rar5CompressedWithBlake2spOnly",
+                     [] {
+                         return SetRar5EntryChecksums(Compressed5(), 1, false,
+                                                      Blake2sp(EntryData(Compressed5(), "test2.bin")));
+                     },
+                     "test2.bin", ERAR_SUCCESS, 4},
+        ChecksumCase{"Rar5CompressedWithAWrongBlake2sp",
+                     [] { return SetRar5EntryChecksums(Compressed5(), 1, false, Blake2sp("other data")); },
+                     "test2.bin", ERAR_BAD_DATA, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
 {
@@ -367,11 +493,14 @@ TEST_F(UnRarEscape, WritingThroughASymbolicLinkIsRefused)
     EXPECT_EQ(Contents(Outer.FilePath("elsewhere")), QStringList());
 }
 
+constexpr quint64 kSymbolicLinkType = 0120000;
+
 // rar5-four-files with its entry of the given 0-based index made a link to `target`, stored under
 // `path` when one is given (as long as the entry's own name).
+// Without a kind the entry gets the Unix mode of a symbolic link but no redirection record.
 struct LinkEdit {
     int Entry;
-    Rar5Link Kind;
+    std::optional<Rar5Link> Kind;
     QByteArray Target;
     QByteArray Path = {};
 };
@@ -385,7 +514,8 @@ QByteArray FourFilesWithLinks(const QList<LinkEdit>& edits)
         if (!edit.Path.isEmpty())
             bytes = RenameRar5Entry(bytes, "test" + QByteArray::number(edit.Entry + 1) + ".bin", edit.Path);
     for (const LinkEdit& edit : edits)
-        bytes = LinkRar5Entry(bytes, edit.Entry, edit.Kind, edit.Target);
+        bytes = edit.Kind ? LinkRar5Entry(bytes, edit.Entry, *edit.Kind, edit.Target)
+                          : SetRar5EntryFileType(bytes, edit.Entry, kSymbolicLinkType);
     return bytes;
 }
 
@@ -419,12 +549,14 @@ protected:
 };
 
 // A link entry that points outside the current folder is refused like an entry stored there,
-// since a later write through it would land there; one pointing inside is kept. Each archive is
-// rar5-four-files with its second entry made a link, "<outer>" standing for the folder that holds
-// the current one. A refused link ends the extraction after the first entry.
+// since a later write through it would land there; one pointing inside is kept. So is a link entry
+// that names no usable target: libarchive would write a plain file of zeros at its place. Each
+// archive is rar5-four-files with its second entry made a link, "<outer>" standing for the folder
+// that holds the current one, and an earlier test2.bin stands in the current folder. A refused
+// link ends the extraction after the first entry and leaves that file as it was.
 struct LinkCase {
     const char* Name;
-    Rar5Link Kind;
+    std::optional<Rar5Link> Kind;  // none: the mode of a symbolic link without a redirection record
     QByteArray Target;
     bool Kept;
     QStringList Disk;                // what the current folder holds afterwards
@@ -446,6 +578,7 @@ TEST_P(UnRarLinks, OnlyALinkPointingInsideIsKept)
     edits << LinkEdit{1, c.Kind, target, c.Entry != "test2.bin" ? c.Entry : QByteArray()};
     const QByteArray bytes = FourFilesWithLinks(edits);
     ASSERT_FALSE(bytes.isEmpty());
+    WriteFile("test2.bin", kEarlier);
 
     QStringList extracted;
     const int result = ExtractLinks(bytes, extracted);
@@ -457,29 +590,43 @@ TEST_P(UnRarLinks, OnlyALinkPointingInsideIsKept)
     if (c.Kept) {
         EXPECT_EQ(ReadFile(link), ReadFile("test1.bin"));
     }
+    if (!c.Kept || link != "test2.bin") {
+        EXPECT_EQ(ReadFile("test2.bin"), kEarlier);
+    }
     ExpectOutsideUntouched();
 }
 
-const QStringList kFirstOnly{"test1.bin 4096"};
+const QStringList kFirstAndEarlier{"test1.bin 4096", "test2.bin 19"};
 
 INSTANTIATE_TEST_SUITE_P(
     EditedArchives, UnRarLinks,
     ::testing::Values(
-        LinkCase{"SymbolicAbsolute", Rar5Link::Symbolic, "<outer>/outside.txt", false, kFirstOnly},
-        LinkCase{"SymbolicUp", Rar5Link::Symbolic, "../outside.txt", false, kFirstOnly},
-        LinkCase{"SymbolicUpFromAFolder", Rar5Link::Symbolic, "../../outside.txt", false, kFirstOnly, "d/st2.bin"},
+        LinkCase{"SymbolicAbsolute", Rar5Link::Symbolic, "<outer>/outside.txt", false, kFirstAndEarlier},
+        LinkCase{"SymbolicUp", Rar5Link::Symbolic, "../outside.txt", false, kFirstAndEarlier},
+        LinkCase{"SymbolicUpFromAFolder", Rar5Link::Symbolic, "../../outside.txt", false, kFirstAndEarlier,
+                 "d/st2.bin"},
         // Taken as written, test1.bin/.. is the current folder; but test1.bin is a link to the
         // current folder, so the path climbs to the one above.
         LinkCase{"SymbolicUpThroughAnotherLink", Rar5Link::Symbolic, "test1.bin/../outside.txt", false,
-                 {"test1.bin -> inner"}, "test2.bin", "."},
-        LinkCase{"HardAbsolute", Rar5Link::Hard, "<outer>/outside.txt", false, kFirstOnly},
-        LinkCase{"HardUp", Rar5Link::Hard, "../outside.txt", false, kFirstOnly},
+                 {"test1.bin -> inner", "test2.bin 19"}, "test2.bin", "."},
+        LinkCase{"HardAbsolute", Rar5Link::Hard, "<outer>/outside.txt", false, kFirstAndEarlier},
+        LinkCase{"HardUp", Rar5Link::Hard, "../outside.txt", false, kFirstAndEarlier},
         LinkCase{"SymbolicInside", Rar5Link::Symbolic, "test1.bin", true,
                  {"test1.bin 4096", "test2.bin -> test1.bin", "test3.bin 4096", "test4.bin 4096"}},
         LinkCase{"SymbolicUpFromAFolderStayingInside", Rar5Link::Symbolic, "../test1.bin", true,
-                 {"d/", "d/st2.bin -> test1.bin", "test1.bin 4096", "test3.bin 4096", "test4.bin 4096"}, "d/st2.bin"},
+                 {"d/", "d/st2.bin -> test1.bin", "test1.bin 4096", "test2.bin 19", "test3.bin 4096",
+                  "test4.bin 4096"},
+                 "d/st2.bin"},
         LinkCase{"HardInside", Rar5Link::Hard, "test1.bin", true,
-                 {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"}}),
+                 {"test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096"}},
+        LinkCase{"ModeOfALinkWithoutARecord", std::nullopt, {}, false, kFirstAndEarlier},
+        LinkCase{"ModeOfALinkWithoutARecordInAFolder", std::nullopt, {}, false, kFirstAndEarlier, "d/st2.bin"},
+        LinkCase{"SymbolicToATargetThatIsNotText", Rar5Link::Symbolic, "\xff\xfe.bin", false, kFirstAndEarlier},
+        LinkCase{"HardToATargetThatIsNotText", Rar5Link::Hard, "\xff\xfe.bin", false, kFirstAndEarlier},
+        // Redirections libarchive does not make links of.
+        LinkCase{"Junction", Rar5Link::Junction, "test1.bin", false, kFirstAndEarlier},
+        LinkCase{"CopyOfAnotherEntry", Rar5Link::FileCopy, "test1.bin", false, kFirstAndEarlier},
+        LinkCase{"UnknownKind", Rar5Link::Unknown, "test1.bin", false, kFirstAndEarlier}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A link is judged as it will stand on disk, whatever way the entries take: at the path libarchive

@@ -401,9 +401,15 @@ TEST_F(Extraction, EachArchiveGivesItsMessages)
         {"broken entry data", [] { return Fixture("rar4-truncated-entry-data.rar"); }, {}, 1},
         // A file whose Unix mode lacks the file-type bits is unpacked, and checked, as a file.
         {"entry without file-type bits",
-         [] { return ClearRar5EntryFileType(Fixture("rar5-four-files.rar"), 0); }, extracted(4), 5},
+         [] { return SetRar5EntryFileType(Fixture("rar5-four-files.rar"), 0, 0); }, extracted(4), 5},
         {"damaged entry without file-type bits",
-         [] { return DamageRar5EntryData(ClearRar5EntryFileType(Fixture("rar5-four-files.rar"), 0), 0); }, {}, 1},
+         [] { return DamageRar5EntryData(SetRar5EntryFileType(Fixture("rar5-four-files.rar"), 0, 0), 0); }, {}, 1},
+        // Stored data are checked against the CRC32 their header keeps: the third entry's is damaged.
+        {"damaged stored entry",
+         [] { return DamageStoredData(Fixture("rar4-stored-subdir-windows.rar"), "winxp-dev"); }, extracted(2), 3},
+        // The second entry has the Unix mode of a symbolic link but names no target.
+        {"link entry without a target",
+         [] { return SetRar5EntryFileType(Fixture("rar5-four-files.rar"), 1, 0120000); }, extracted(1), 2},
         {"broken first header", [] { return Fixture("rar4-broken-header.rar"); }, {"File header broken"}, 1},
         {"broken third header", [] { return BreakRar5EntryHeader(Fixture("rar5-four-files.rar"), 2); },
          extracted(2) << "File header broken", 3},
