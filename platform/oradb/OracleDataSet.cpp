@@ -2,6 +2,7 @@
 
 #include "OracleError.h"
 #include "WallClock.h"
+#include "WholeNumber.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -188,9 +189,7 @@ std::optional<qint64> RoundedInteger(const QVariant& value, const QString& field
     const double d = text.toDouble(&ok);
     if (!ok || std::isnan(d))
         throw EOracleError(QStringLiteral("'%1' is not a valid integer value for field %2").arg(text, field));
-    if (std::fabs(d) >= 9.2e18)
-        return std::nullopt;
-    return std::llround(d);
+    return RoundedToInt64(d);
 }
 
 QString NotAFloat(const QVariant& value, const QString& field)

@@ -2,9 +2,9 @@
 
 #include "OracleError.h"
 #include "WallClock.h"
+#include "WholeNumber.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -21,6 +21,26 @@ QVariant NullOf(TVariableType type)
         break;
     }
     return QVariant(QMetaType(QMetaType::QString));
+}
+
+// A number as such, not a text or bytes that could be read as one.
+bool IsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString BadValue(const QString& name, const QVariant& value)
@@ -49,10 +69,10 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
     switch (type) {
     case otInteger: {
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-            const double d = value.toDouble();
-            if (!std::isfinite(d))
+            const std::optional<qint64> n = RoundedToInt64(value.toDouble());
+            if (!n)
                 throw EOracleError(BadValue(name, value));
-            return QVariant(qint64(std::llround(d)));
+            return QVariant(*n);
         }
         const qint64 n = value.toLongLong(&ok);
         if (!ok)
@@ -74,7 +94,7 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
             dt = WallClock(value.toDateTime());
         else if (value.typeId() == QMetaType::QString)
             dt = DateFromText(name, value.toString());
-        else if (value.canConvert<double>() && value.toDouble() == 0.0)
+        else if (IsNumber(value) && value.toDouble() == 0.0)
             dt = QDateTime();
         else
             throw EOracleError(BadValue(name, value));

@@ -190,22 +190,23 @@ void AppendParameterText(QByteArray& out, const QVariant& value)
         out += QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         break;
     case QMetaType::QDateTime: {
-        // Written by hand: Qt's formatter goes through the locale and the calendar for every value.
+        // Whole seconds, as a DATE keeps them and the Oracle path sends them: a date column would
+        // round a fraction up, 23:59:59.5 into the next day. Written by hand: Qt's formatter goes
+        // through the locale and the calendar for every value.
         const QDateTime dateTime = value.toDateTime();
         const QDate date = dateTime.date();
         const QTime time = dateTime.time();
         if (date.year() < 1 || date.year() > 9999) {
-            out += dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+            out += dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
             break;
         }
-        char text[] = "yyyy-mm-dd hh:mi:ss.fff";
+        char text[] = "yyyy-mm-dd hh:mi:ss";
         PutDigits(text, date.year(), 4);
         PutDigits(text + 5, date.month(), 2);
         PutDigits(text + 8, date.day(), 2);
         PutDigits(text + 11, time.hour(), 2);
         PutDigits(text + 14, time.minute(), 2);
         PutDigits(text + 17, time.second(), 2);
-        PutDigits(text + 20, time.msec(), 3);
         out.append(text, int(sizeof text) - 1);
         break;
     }

@@ -56,7 +56,9 @@ std::optional<QDateTime> WallClockFromText(const QString& text)
     QTime time = QTime::fromString(timeText, QStringLiteral("HH:mm:ss"));
     if (!time.isValid())
         time = QTime::fromString(timeText, QStringLiteral("HH:mm"));
-    if (!time.isValid() && iso)
+    // Qt reads ISO's "24:00" as the midnight that starts the same day; the Oracle server refuses
+    // hour 24, as the fields' form does.
+    if (!time.isValid() && iso && !timeText.startsWith(QLatin1String("24")))
         time = QTime::fromString(timeText, Qt::ISODateWithMs);
     if (!time.isValid())
         return std::nullopt;

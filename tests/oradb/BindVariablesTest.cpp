@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -223,6 +225,39 @@ TEST(OracleText, UnterminatedTextIsRefused)
     q.SQL = QStringList{QStringLiteral("select 1 from DUAL where :n is null")};
     EXPECT_NO_THROW(q.Execute());
     EXPECT_FALSE(session.InTransaction());
+}
+
+// A double given to an integer variable is rounded, halves away from zero, within 64 bits; past
+// them it is refused by name rather than bound as some other number.
+TEST(BindVariables, IntegerVariableRoundsADoubleWithinItsRange)
+{
+    const struct {
+        double Value;
+        std::optional<qint64> Bound;
+    } cases[] = {
+        {2.5, 3},
+        {-2.5, -3},
+        {9.2e18, Q_INT64_C(9200000000000000000)},
+        {-9223372036854775808.0, std::numeric_limits<qint64>::min()},
+        {9223372036854775808.0, {}},
+        {1e19, {}},
+        {-1e19, {}},
+        {std::numeric_limits<double>::quiet_NaN(), {}},
+        {std::numeric_limits<double>::infinity(), {}},
+    };
+    TOracleQuery q;
+    q.DeclareVariable(QStringLiteral("N"), otInteger);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        try {
+            q.SetVariable(QStringLiteral("N"), c.Value);
+            ASSERT_TRUE(c.Bound.has_value()) << "taken as " << q.GetVariable(QStringLiteral("N")).toLongLong();
+            EXPECT_EQ(q.GetVariable(QStringLiteral("N")), QVariant(*c.Bound));
+        } catch (const EOracleError& e) {
+            EXPECT_FALSE(c.Bound.has_value()) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("does not fit variable N"))) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST(BindVariables, UndeclaredVariableOutsideProgramUnitsIsRefused)

@@ -100,6 +100,7 @@ TEST_F(OracleDataSetTest, IntegerReadingsKeepToTheirRange)
         const char* Value;             // as written into a number column
         std::optional<int> Integer;    // AsInteger, nothing when it raises
         std::optional<qint64> Large;   // AsLargeInt, nothing when it raises
+        bool Float = false;            // written into a float column, whose text has an exponent
     };
     const Case cases[] = {
         {"2147483647", 2147483647, Q_INT64_C(2147483647)},
@@ -129,22 +130,33 @@ TEST_F(OracleDataSetTest, IntegerReadingsKeepToTheirRange)
         {"-9223372036854775808.4", {}, std::numeric_limits<qint64>::min()},
         {"-9223372036854775808.5", {}, {}},
         {"99999999999999999999.0", {}, {}},
+        // A double fits up to, not including, 2^63; the largest below it is 2^63 - 1024.
+        {"9.2e18", {}, Q_INT64_C(9200000000000000000), true},
+        {"9223372036854774784", {}, Q_INT64_C(9223372036854774784), true},
+        {"9223372036854775808", {}, {}, true},
+        {"-9223372036854775808", {}, std::numeric_limits<qint64>::min(), true},
+        {"-9.3e18", {}, {}, true},
+        {"2147483647.5", {}, Q_INT64_C(2147483648), true},
     };
-    Exec(QStringLiteral("create table I (K number(*, 0), V number)"));
+    Exec(QStringLiteral("create table I (K number(*, 0), V number, F float)"));
     for (int k = 0; k < int(std::size(cases)); ++k)
-        Exec(QStringLiteral("insert into I values (%1, %2)").arg(k).arg(QLatin1String(cases[k].Value)));
+        Exec(QStringLiteral("insert into I (K, %1) values (%2, %3)")
+                 .arg(QLatin1String(cases[k].Float ? "F" : "V"))
+                 .arg(k)
+                 .arg(QLatin1String(cases[k].Value)));
     TOracleDataSet ds;
-    Select(ds, QStringLiteral("select V from I order by K"));
+    Select(ds, QStringLiteral("select V, F from I order by K"));
     ASSERT_EQ(ds.RecordCount(), int(std::size(cases)));
     for (const Case& c : cases) {
-        const TField field = ds.FieldByName(QStringLiteral("V"));
+        const TField field = ds.FieldByName(QLatin1String(c.Float ? "F" : "V"));
         const auto read = [&](const auto& reading, const auto& expected, const char* range) {
             try {
                 const auto value = reading();
                 EXPECT_EQ(std::optional<decltype(value)>(value), expected) << c.Value << " " << range;
             } catch (const EOracleError& e) {
                 EXPECT_FALSE(expected.has_value()) << c.Value << " " << range << ": " << e.Message().toStdString();
-                EXPECT_EQ(e.Message(), QStringLiteral("Field V: value %1 is out of the %2 range").arg(field.AsString(), QLatin1String(range)));
+                EXPECT_EQ(e.Message(), QStringLiteral("Field %1: value %2 is out of the %3 range")
+                                           .arg(field.FieldName(), field.AsString(), QLatin1String(range)));
             }
         };
         read([&] { return field.AsInteger(); }, c.Integer, "integer");
@@ -513,10 +525,10 @@ TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
 // is sent.
 TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
 {
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= 9; ++n)
         Exec(QStringLiteral("insert into R (N, A, D) values (%1, 1.5, timestamp '2004-01-01 10:00:00')").arg(n));
     Session.Commit();
-    const QStringList before(8, QStringLiteral("1.5|01.01.2004 10:00:00"));
+    const QStringList before(9, QStringLiteral("1.5|01.01.2004 10:00:00"));
     const auto values = [this] { return Lines(QStringLiteral("select A, D from R order by N")); };
     TOracleDataSet ds;
     ds.UpdatingTable = QStringLiteral("R");
@@ -530,6 +542,8 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {"D", "'tomorrow' is not a valid date for field D"},
         {"D", "'2020-02-30' is not a valid date for field D"},
         {"D", "'28.03.2010 24:30:00' is not a valid date for field D"},
+        {"D", "'2020-01-31 24:00' is not a valid date for field D"},
+        {"D", "'2020-01-31T24:00:00' is not a valid date for field D"},
         {"D", "'03/28/2010' is not a valid date for field D"},
     };
     for (const auto& [field, message] : refused) {
@@ -556,6 +570,8 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {9, QStringLiteral("28.03.2010 02:30:00")},
         {10, QStringLiteral("2021-03-28 03:30")},
         {11, QStringLiteral("01.04.1983")},
+        // Whole seconds reach the server: a fraction does not round into the next day.
+        {12, QStringLiteral("2020-01-31 23:59:59.5")},
     };
     for (const auto& [a, d] : posted) {
         ds.Edit();
@@ -567,7 +583,7 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
     EXPECT_EQ(values(), (QStringList{QStringLiteral("|"), QStringLiteral("|"), QStringLiteral("2.25|"),
                                      QStringLiteral("7|29.02.2020 12:00:00"), QStringLiteral("8|"),
                                      QStringLiteral("9|28.03.2010 02:30:00"), QStringLiteral("10|28.03.2021 03:30:00"),
-                                     QStringLiteral("11|01.04.1983")}));
+                                     QStringLiteral("11|01.04.1983"), QStringLiteral("12|31.01.2020 23:59:59")}));
 }
 
 TEST_F(OracleDataSetTest, EmptyLiteralStoresNull)

@@ -160,11 +160,53 @@ TEST(WallClock, InvalidDateVariableIsRefusedNamingIt)
         q.SetVariable(QStringLiteral("pEventDate"), value);
         EXPECT_TRUE(q.GetVariable(QStringLiteral("pEventDate")).isNull()) << value.toString().toStdString();
     }
-    try {
-        q.SetVariable(QStringLiteral("pEventDate"), QDateTime(QDate(), QTime(8, 30)));
-        FAIL() << "a date without a day was taken";
-    } catch (const EOracleError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("pEventDate"))) << e.Message().toStdString();
+    // A date without a day, a number other than zero, and values that are neither a text, a date
+    // nor a number.
+    const QVariant refused[] = {QDateTime(QDate(), QTime(8, 30)), QVariant(1.5), QVariant(QByteArray("garbage")),
+                                QVariant(QByteArray("0")), QVariant(QStringList{QStringLiteral("2020-01-31")}),
+                                QVariant(true)};
+    for (const QVariant& value : refused) {
+        SCOPED_TRACE(value.typeName());
+        q.SetVariable(QStringLiteral("pEventDate"), WallClock(QDate(2020, 1, 31)));
+        try {
+            q.SetVariable(QStringLiteral("pEventDate"), value);
+            ADD_FAILURE() << "taken as " << q.GetVariable(QStringLiteral("pEventDate")).toString().toStdString();
+        } catch (const EOracleError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("pEventDate"))) << e.Message().toStdString();
+        }
+    }
+}
+
+// A date reaches the server in whole seconds, its fraction dropped as the Oracle path drops it: a
+// date column would round 23:59:59.5 up into the next day. The programs' own end of a day,
+// 23:59:59 and 59 ms, stays on its day.
+TEST(WallClock, AFractionOfASecondIsDroppedOnTheWay)
+{
+    TestDatabase db(QStringLiteral("fraction"));
+    TOracleSession session;
+    db.LogOn(session);
+    ExecSql(session, QStringLiteral("create table D (N number(*, 0), DT date)"));
+    const QVariant given[] = {QStringLiteral("2020-01-31 23:59:59.5"), WallClock(QDate(2020, 1, 31), QTime(23, 59, 59, 999)),
+                              WallClock(QDate(2020, 1, 31), QTime(23, 59, 59, 59))};
+    TOracleQuery insert(nullptr, &session);
+    insert.SQL << QStringLiteral("insert into D (N, DT) values (:pn, :pdt)");
+    insert.DeclareVariable(QStringLiteral("pn"), otInteger);
+    insert.DeclareVariable(QStringLiteral("pdt"), otDate);
+    for (int n = 0; n < int(std::size(given)); ++n) {
+        insert.SetVariable(QStringLiteral("pn"), n);
+        insert.SetVariable(QStringLiteral("pdt"), given[n]);
+        insert.Execute();
+    }
+    // Each is found again by the value it was written with.
+    TOracleDataSet ds(nullptr, &session);
+    ds.SQL << QStringLiteral("select N, to_char(DT, 'YYYY-MM-DD HH24:MI:SS') SERVER from D where DT = :pdt order by N");
+    ds.DeclareVariable(QStringLiteral("pdt"), otDate);
+    for (const QVariant& value : given) {
+        ds.Close();
+        ds.SetVariable(QStringLiteral("pdt"), value);
+        ds.Open();
+        EXPECT_EQ(ds.RecordCount(), int(std::size(given))) << value.toString().toStdString();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("SERVER")).AsString(), QStringLiteral("2020-01-31 23:59:59"));
     }
 }
 
@@ -192,6 +234,12 @@ TEST(WallClock, DateVariableReadsText)
         {"31.02.2020", {}},
         {"2020-02-30", {}},
         {"31.01.2020 25:00:00", {}},
+        // The Oracle server refuses hour 24; Qt alone would read it as the same day's midnight.
+        {"2020-01-31 24:00", {}},
+        {"2020-01-31 24:00:00", {}},
+        {"2020-01-31T24:00", {}},
+        // The variable keeps the fraction; the server gets whole seconds.
+        {"2020-01-31 23:59:59.5", WallClock(QDate(2020, 1, 31), QTime(23, 59, 59, 500))},
         {"31.01.2020T08:30:00", {}},
         {"2020-01-01 08:30:00 tomorrow", {}},
         {"01/31/2020", {}},
