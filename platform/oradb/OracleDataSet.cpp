@@ -2,7 +2,7 @@
 
 #include "OracleError.h"
 #include "WallClock.h"
-#include "WholeNumber.h"
+#include "Numbers.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -16,16 +16,9 @@ enum class Kind { Number, Date, Text };
 
 Kind KindOf(int metaType)
 {
-    switch (metaType) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (IsNumberType(metaType))
         return Kind::Number;
+    switch (metaType) {
     case QMetaType::QDate:
     case QMetaType::QDateTime:
     case QMetaType::QTime:

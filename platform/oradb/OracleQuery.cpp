@@ -2,7 +2,7 @@
 
 #include "OracleError.h"
 #include "WallClock.h"
-#include "WholeNumber.h"
+#include "Numbers.h"
 
 #include <algorithm>
 
@@ -21,26 +21,6 @@ QVariant NullOf(TVariableType type)
         break;
     }
     return QVariant(QMetaType(QMetaType::QString));
-}
-
-// A number as such, not a text or bytes that could be read as one.
-bool IsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString BadValue(const QString& name, const QVariant& value)
@@ -94,7 +74,7 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
             dt = WallClock(value.toDateTime());
         else if (value.typeId() == QMetaType::QString)
             dt = DateFromText(name, value.toString());
-        else if (IsNumber(value) && value.toDouble() == 0.0)
+        else if (IsNumberType(value.typeId()) && value.toDouble() == 0.0)
             dt = QDateTime();
         else
             throw EOracleError(BadValue(name, value));
