@@ -1,8 +1,8 @@
 #include "OracleDataSet.h"
 
+#include "Numbers.h"
 #include "OracleError.h"
 #include "WallClock.h"
-#include "Numbers.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "OracleQuery.h"
 
+#include "Numbers.h"
 #include "OracleError.h"
 #include "WallClock.h"
-#include "Numbers.h"
 
 #include <algorithm>
 
