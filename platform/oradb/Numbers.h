@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMetaType>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 // Whether values of the type are numbers as such, not texts or bytes that could be read as one.
@@ -34,4 +36,18 @@ inline std::optional<qint64> RoundedToInt64(double value)
     if (!(value >= -kTwoTo63 && value < kTwoTo63))
         return std::nullopt;
     return qint64(std::llround(value));
+}
+
+// Whether the value is an unsigned 64-bit number of 2^63 or more (unsigned long is 64 bits on
+// Linux): QVariant's toLongLong takes one, wrapped to a negative number, and says it succeeded.
+// The smaller unsigned types always fit.
+inline bool IsUnsignedPastInt64(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return value.toULongLong() > quint64(std::numeric_limits<qint64>::max());
+    default:
+        return false;
+    }
 }

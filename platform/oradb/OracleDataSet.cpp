@@ -196,10 +196,9 @@ QString NotADate(const QVariant& value, const QString& field)
 }
 
 // The Oracle client's overflow, rather than a number that silently lost its high digits.
-[[noreturn]] void OutOfRange(const TField& field, const char* range)
+[[noreturn]] void OutOfRange(const QString& field, const QString& value, const char* range)
 {
-    throw EOracleError(QStringLiteral("Field %1: value %2 is out of the %3 range")
-                           .arg(field.FieldName(), field.AsString(), QLatin1String(range)));
+    throw EOracleError(QStringLiteral("Field %1: value %2 is out of the %3 range").arg(field, value, QLatin1String(range)));
 }
 
 }  // namespace
@@ -241,7 +240,7 @@ int TField::AsInteger() const
 {
     const std::optional<qint64> value = Rounded();
     if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        OutOfRange(*this, "integer");
+        OutOfRange(FieldName(), AsString(), "integer");
     return int(*value);
 }
 
@@ -249,7 +248,7 @@ qint64 TField::AsLargeInt() const
 {
     const std::optional<qint64> value = Rounded();
     if (!value)
-        OutOfRange(*this, "64-bit integer");
+        OutOfRange(FieldName(), AsString(), "64-bit integer");
     return *value;
 }
 
@@ -528,6 +527,10 @@ QVariant TOracleDataSet::EditedValue(int column, const QVariant& value) const
         value.toString().trimmed().toDouble(&ok);
         if (!ok)
             throw EOracleError(NotAFloat(value, FData.ColumnNames.at(column)));
+        // A whole number is sent as a 64-bit integer; past that it would go as a double and lose
+        // its last digits.
+        if (IsUnsignedPastInt64(value))
+            OutOfRange(FData.ColumnNames.at(column), value.toString(), "64-bit integer");
         return value;
     }
     // As a variable binds it: the wall-clock time, NULL for the zero date or an invalid date.

@@ -147,7 +147,8 @@ private:
     QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
     // A value set on a field as the row keeps it and the post sends it: an empty text on a number or
     // date field and an invalid date are NULL, as a variable binds them; a text that is no number
-    // or date raises, naming the field, before anything is sent.
+    // or date, and an unsigned number past 64 signed bits, raise, naming the field, before anything
+    // is sent.
     QVariant EditedValue(int column, const QVariant& value) const;
     void ApplyFilter();   // rebuilds the visible rows and moves to the first
     bool Visible(int row) const;

@@ -54,6 +54,8 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
                 throw EOracleError(BadValue(name, value));
             return QVariant(*n);
         }
+        if (IsUnsignedPastInt64(value))
+            throw EOracleError(BadValue(name, value));
         const qint64 n = value.toLongLong(&ok);
         if (!ok)
             throw EOracleError(BadValue(name, value));

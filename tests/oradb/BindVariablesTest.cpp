@@ -228,11 +228,12 @@ TEST(OracleText, UnterminatedTextIsRefused)
 }
 
 // A double given to an integer variable is rounded, halves away from zero, within 64 bits; past
-// them it is refused by name rather than bound as some other number.
-TEST(BindVariables, IntegerVariableRoundsADoubleWithinItsRange)
+// them it is refused by name rather than bound as some other number, and so is an unsigned number
+// of 2^63 or more.
+TEST(BindVariables, IntegerVariableTakesANumberWithinItsRange)
 {
     const struct {
-        double Value;
+        QVariant Value;
         std::optional<qint64> Bound;
     } cases[] = {
         {2.5, 3},
@@ -244,11 +245,14 @@ TEST(BindVariables, IntegerVariableRoundsADoubleWithinItsRange)
         {-1e19, {}},
         {std::numeric_limits<double>::quiet_NaN(), {}},
         {std::numeric_limits<double>::infinity(), {}},
+        {QVariant(quint64(1) << 63), {}},
+        {QVariant(std::numeric_limits<quint64>::max()), {}},
+        {QVariant::fromValue(std::numeric_limits<unsigned long>::max()), {}},  // 64 bits on Linux
     };
     TOracleQuery q;
     q.DeclareVariable(QStringLiteral("N"), otInteger);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Value);
+        SCOPED_TRACE(std::string(c.Value.typeName()) + " " + c.Value.toString().toStdString());
         try {
             q.SetVariable(QStringLiteral("N"), c.Value);
             ASSERT_TRUE(c.Bound.has_value()) << "taken as " << q.GetVariable(QStringLiteral("N")).toLongLong();

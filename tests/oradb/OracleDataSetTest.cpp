@@ -521,8 +521,8 @@ TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
 }
 
 // A value set on a field posts as a variable binds it: the empty text on a number or date and an
-// invalid date as NULL; a text that is no number or date raises, naming the field, before anything
-// is sent.
+// invalid date as NULL; a text that is no number or date, and an unsigned number past 64 signed
+// bits, raise, naming the field, before anything is sent.
 TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
 {
     for (int n = 1; n <= 9; ++n)
@@ -535,7 +535,11 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
     Select(ds, QStringLiteral("select r.N, r.A, r.D, r.ROWID from R r order by N"));
 
     ds.Edit();
-    const std::pair<const char*, const char*> refused[] = {
+    const struct {
+        const char* Field;
+        const char* Message;
+        QVariant Value = QVariant();  // unset for the text the message quotes
+    } refused[] = {
         {"A", "'12x' is not a valid floating point value for field A"},
         {"A", "'1,5' is not a valid floating point value for field A"},
         {"D", "'31.02.2020' is not a valid date for field D"},
@@ -545,14 +549,18 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {"D", "'2020-01-31 24:00' is not a valid date for field D"},
         {"D", "'2020-01-31T24:00:00' is not a valid date for field D"},
         {"D", "'03/28/2010' is not a valid date for field D"},
+        // A whole number goes as a 64-bit integer; an unsigned one past that would lose its last digits.
+        {"N", "Field N: value 9223372036854775808 is out of the 64-bit integer range", QVariant(quint64(1) << 63)},
+        {"N", "Field N: value 18446744073709551615 is out of the 64-bit integer range",
+         QVariant::fromValue(std::numeric_limits<unsigned long>::max())},  // 64 bits on Linux
     };
-    for (const auto& [field, message] : refused) {
-        const QString text = QString::fromUtf8(message).section(QLatin1Char('\''), 1, 1);
+    for (const auto& c : refused) {
+        const QVariant value = c.Value.isValid() ? c.Value : QString::fromUtf8(c.Message).section(QLatin1Char('\''), 1, 1);
         try {
-            ds.SetFieldValue(QLatin1String(field), text);
-            ADD_FAILURE() << field << " took " << text.toStdString();
+            ds.SetFieldValue(QLatin1String(c.Field), value);
+            ADD_FAILURE() << c.Field << " took " << value.toString().toStdString();
         } catch (const EOracleError& e) {
-            EXPECT_EQ(e.Message(), QString::fromUtf8(message));
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
         }
     }
     EXPECT_EQ(ds.State(), dsEdit);
