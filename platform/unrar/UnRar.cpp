@@ -75,9 +75,11 @@ struct RARArchive {
     FileDescriptor File;  // read by libarchive and, for the headers, by Headers
     Reader In;
     Writer Disk;  // only when opened for extraction
-    std::optional<StoredHeaders> Headers;  // likewise
+    std::optional<StoredHeaders> Headers;  // likewise, once libarchive has told the format
     archive_entry* Entry = nullptr;  // the current entry, owned by In
-    std::int64_t EntryHeaderAt = 0;  // where libarchive began to read the current entry's header
+    // Where libarchive began to read the current entry's header, and where it left off.
+    std::int64_t EntryReadFrom = 0;
+    std::int64_t EntryReadTo = 0;
 };
 
 RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
@@ -108,7 +110,6 @@ RARHandle RAROpenArchiveEx(RAROpenArchiveDataEx* data)
             data->OpenResult = ERAR_NO_MEMORY;
             return nullptr;
         }
-        result->Headers.emplace(result->File.Get());
     }
     data->OpenResult = ERAR_SUCCESS;
     return result.release();
@@ -124,7 +125,12 @@ int RARReadHeader(RARHandle archive, RARHeaderData* header)
     if (Failed(result))
         return ERAR_BAD_DATA;
     archive->Entry = entry;
-    archive->EntryHeaderAt = archive_read_header_position(archive->In.get());
+    archive->EntryReadFrom = archive_read_header_position(archive->In.get());
+    archive->EntryReadTo = archive_filter_bytes(archive->In.get(), 0);
+    if (archive->Disk && !archive->Headers) {
+        const bool rar5 = archive_format(archive->In.get()) == ARCHIVE_FORMAT_RAR_V5;
+        archive->Headers.emplace(archive->File.Get(), rar5 ? StoredHeaders::Format::Rar5 : StoredHeaders::Format::Rar4);
+    }
     const char* name = archive_entry_pathname(entry);
     const size_t length = name ? std::min(std::strlen(name), sizeof header->FileName - 1) : 0;
     std::memcpy(header->FileName, name ? name : "", length);
@@ -176,11 +182,6 @@ bool NamesUsableTarget(archive_entry* entry)
     const char* symlink = archive_entry_symlink(entry);
     const char* hardlink = archive_entry_hardlink(entry);
     return (symlink || hardlink) && (!symlink || IsUsableTarget(symlink)) && (!hardlink || IsUsableTarget(hardlink));
-}
-
-bool IsDirectoryOrLink(archive_entry* entry)
-{
-    return archive_entry_filetype(entry) == AE_IFDIR || IsLink(entry);
 }
 
 // Ends the entry on disk; a failure there counts when the entry has not failed already.
@@ -301,9 +302,9 @@ int ExtractFile(archive* in, archive* disk, archive_entry* entry, const StoredHe
     if (name.empty() || name == "." || name == "..")
         return ERAR_UNKNOWN;
     const std::string part = folder + ".unpacking-" + std::to_string(getpid());
-    // An archive made on Unix gives an entry's kind by the file-type bits of its mode. Without
-    // them (or with those of a device, a pipe or a socket) the entry would be created empty and
-    // its data never read, so a damaged one would pass as extracted.
+    // libarchive gives an entry of an archive made on Unix the kind the file-type bits of its mode
+    // name. Without them (or with those of a folder, a device, a pipe or a socket) the entry would
+    // be created without its data ever being read, so a damaged one would pass as extracted.
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_copy_pathname(entry, part.c_str());
     if (Failed(archive_write_header(disk, entry)))
@@ -321,19 +322,61 @@ int ExtractFile(archive* in, archive* disk, archive_entry* entry, const StoredHe
     return result;
 }
 
-// Anything that is neither a directory nor a link is a regular file. An entry whose header cannot
-// be read again from the archive cannot be checked, and one whose header names a redirection that
-// libarchive has not made a link of would be written without data of its own.
+// Whether libarchive gave the entry the name the header stores, converted as libarchive converts it.
+bool SameName(archive_entry* entry, const StoredHeader& header)
+{
+    const std::unique_ptr<archive_entry, void (*)(archive_entry*)> stored(archive_entry_new(), archive_entry_free);
+    if (!stored)
+        return false;
+    if (header.NameIsUtf8)
+        archive_entry_update_pathname_utf8(stored.get(), header.Name.c_str());
+    else
+        archive_entry_copy_pathname(stored.get(), header.Name.c_str());
+    const char* name = archive_entry_pathname(entry);
+    const char* storedName = archive_entry_pathname(stored.get());
+    return name && storedName && std::strcmp(name, storedName) == 0;
+}
+
+// libarchive gives a RAR5 redirection no size and a RAR 4 link none of its own.
+bool SameSize(archive_entry* entry, const StoredHeader& header)
+{
+    if (header.Redirection)
+        return !archive_entry_size_is_set(entry);
+    const std::uint64_t size = header.LinkTargetAsData ? 0 : header.UnpackedSize;
+    return archive_entry_size_is_set(entry) && std::uint64_t(archive_entry_size(entry)) == size;
+}
+
+// The header libarchive read for the entry, found where it read it and with the name and size it
+// gave the entry; nothing where the two read the archive apart, and the entry cannot be checked.
+std::optional<StoredHeader> HeaderOf(const RARArchive& rar, archive_entry* entry)
+{
+    std::optional<StoredHeader> header = rar.Headers->FileHeaderRead(rar.EntryReadFrom, rar.EntryReadTo);
+    if (!header || !SameName(entry, *header) || !SameSize(entry, *header))
+        return std::nullopt;
+    return header;
+}
+
+// An entry's kind follows its header, not the mode libarchive takes it from: a link is a link, a
+// folder is one by the header's mark and anything else is a regular file, so that no mode makes
+// an entry replace an earlier file without its data being read and checked. One whose header
+// names a redirection that libarchive has not made a link of would be written without data of its
+// own, and a RAR 4 link whose target does not give its checksum is damaged.
 int Extract(RARArchive& rar, archive_entry* entry)
 {
-    const std::optional<StoredHeader> header = rar.Headers->FileHeaderFrom(rar.EntryHeaderAt);
+    const std::optional<StoredHeader> header = HeaderOf(rar, entry);
     if (!header)
         return ERAR_BAD_DATA;
     if (header->Redirection && !IsLink(entry))
         return ERAR_UNKNOWN;
+    if (header->LinkTargetAsData && !rar.Headers->StoredDataMatch(*header))
+        return ERAR_BAD_DATA;
     archive* in = rar.In.get();
     archive* disk = rar.Disk.get();
-    return IsDirectoryOrLink(entry) ? ExtractDirectoryOrLink(in, disk, entry) : ExtractFile(in, disk, entry, *header);
+    if (!IsLink(entry) && !header->Directory)
+        return ExtractFile(in, disk, entry, *header);
+    if (!IsLink(entry))
+        archive_entry_set_filetype(entry, AE_IFDIR);
+    return ExtractDirectoryOrLink(in, disk, entry);
 }
 
 } // namespace
