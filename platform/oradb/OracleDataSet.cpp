@@ -110,17 +110,10 @@ bool ReadFetchedText(const TResultRows& rows, int row, int column, int metaType,
 
 // A date cell or a date given to the data set as wall-clock time: a date column reads as its
 // midnight, a local time (set by a caller) as the time it shows, a text in one of the forms that
-// WallClockFromText reads; an invalid QDateTime for any other text.
+// WallClockFromText reads; an invalid QDateTime for any other value.
 QDateTime DateValue(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return WallClock(value.toDate());
-    case QMetaType::QString:
-        return WallClockFromText(value.toString()).value_or(QDateTime());
-    default:
-        return WallClock(value.toDateTime());
-    }
+    return WallClockFromValue(value).value_or(QDateTime());
 }
 
 QString DateText(const QDateTime& value)
@@ -533,13 +526,11 @@ QVariant TOracleDataSet::EditedValue(int column, const QVariant& value) const
             OutOfRange(FData.ColumnNames.at(column), value.toString(), "64-bit integer");
         return value;
     }
-    // As a variable binds it: the wall-clock time, NULL for the zero date or an invalid date.
-    const QDateTime dt = DateValue(value);
-    if (dt.isValid() && !IsZeroDate(dt))
-        return dt;
-    if (text && !dt.isValid())
+    // As a variable binds it: the wall-clock time, NULL for the zero date.
+    const std::optional<QDateTime> dt = WallClockFromValue(value);
+    if (!dt)
         throw EOracleError(NotADate(value, FData.ColumnNames.at(column)));
-    return QVariant();
+    return IsZeroDate(*dt) ? QVariant() : QVariant(*dt);
 }
 
 bool TOracleDataSet::Locate(const QString& field, const QVariant& value)

@@ -145,10 +145,10 @@ private:
     QString LocateKey(int column, const QVariant& value) const;  // a value as the column's index keys it
     bool SameValue(int column, const QVariant& a, const QVariant& b) const;
     QVariant BindValue(int column, const QVariant& value) const;  // typed for the server, NULL typed too
-    // A value set on a field as the row keeps it and the post sends it: an empty text on a number or
-    // date field and an invalid date are NULL, as a variable binds them; a text that is no number
-    // or date, and an unsigned number past 64 signed bits, raise, naming the field, before anything
-    // is sent.
+    // A value set on a field as the row keeps it and the post sends it, as a variable binds it: an
+    // empty text on a number or date field, and a null date, the zero date or the number 0 on a date
+    // field, are NULL; a value that is no number or date (WallClockFromValue), and an unsigned number
+    // past 64 signed bits, raise, naming the field, before anything is sent.
     QVariant EditedValue(int column, const QVariant& value) const;
     void ApplyFilter();   // rebuilds the visible rows and moves to the first
     bool Visible(int row) const;

@@ -28,16 +28,19 @@ QString BadValue(const QString& name, const QVariant& value)
     return QStringLiteral("Value \"%1\" does not fit variable %2").arg(value.toString(), name);
 }
 
-// A text is read as a date, never taken for the zero date; the empty text is NULL, as the Oracle
-// server keeps it.
-QDateTime DateFromText(const QString& name, const QString& text)
+// The refusal of a value that names no date: a text in no date's form, a date without a day, a
+// value of another type.
+QString NotADate(const QString& name, const QVariant& value)
 {
-    if (text.trimmed().isEmpty())
-        return QDateTime();
-    const std::optional<QDateTime> date = WallClockFromText(text);
-    if (!date)
-        throw EOracleError(QStringLiteral("'%1' is not a valid date for variable %2").arg(text, name));
-    return *date;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QStringLiteral("'%1' is not a valid date for variable %2").arg(value.toString(), name);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return QStringLiteral("The value of variable %1 is not a valid date").arg(name);
+    default:
+        return BadValue(name, value);
+    }
 }
 
 // The value as the server gets it: typed, with the empty text and the zero date as NULL.
@@ -68,23 +71,10 @@ QVariant Converted(const QString& name, TVariableType type, const QVariant& valu
         return QVariant(d);
     }
     case otDate: {
-        // A local time is taken as the wall-clock time it shows, so that one the zone skips is kept too.
-        QDateTime dt;
-        if (value.typeId() == QMetaType::QDate)
-            dt = WallClock(value.toDate());
-        else if (value.typeId() == QMetaType::QDateTime)
-            dt = WallClock(value.toDateTime());
-        else if (value.typeId() == QMetaType::QString)
-            dt = DateFromText(name, value.toString());
-        else if (IsNumberType(value.typeId()) && value.toDouble() == 0.0)
-            dt = QDateTime();
-        else
-            throw EOracleError(BadValue(name, value));
-        if (IsZeroDate(dt))
-            return NullOf(type);
-        if (!dt.isValid())
-            throw EOracleError(QStringLiteral("The value of variable %1 is not a valid date").arg(name));
-        return QVariant(dt);
+        const std::optional<QDateTime> dt = WallClockFromValue(value);
+        if (!dt)
+            throw EOracleError(NotADate(name, value));
+        return IsZeroDate(*dt) ? NullOf(type) : QVariant(*dt);
     }
     case otString: {
         const QString s = value.toString();

@@ -1,5 +1,7 @@
 #include "WallClock.h"
 
+#include "Numbers.h"
+
 #include <QTimeZone>
 
 namespace {
@@ -63,4 +65,31 @@ std::optional<QDateTime> WallClockFromText(const QString& text)
     if (!time.isValid())
         return std::nullopt;
     return WallClock(date, time);
+}
+
+std::optional<QDateTime> WallClockFromValue(const QVariant& value)
+{
+    QDateTime date;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        date = WallClock(value.toDate());
+        break;
+    case QMetaType::QDateTime:
+        date = WallClock(value.toDateTime());
+        break;
+    case QMetaType::QString: {
+        // The Oracle server keeps the empty text as NULL; any other text must read as a date.
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty())
+            return QDateTime();
+        return WallClockFromText(text);
+    }
+    default:
+        if (IsNumberType(value.typeId()) && value.toDouble() == 0.0)
+            return QDateTime();
+        return std::nullopt;
+    }
+    if (!date.isValid() && !date.isNull())
+        return std::nullopt;  // a time without a day
+    return date;
 }

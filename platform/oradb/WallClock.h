@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QVariant>
 #include <optional>
 
 // Dates travel as the wall-clock time they name, as an Oracle DATE keeps it: a QDateTime in UTC
@@ -25,3 +26,8 @@ bool IsZeroDate(const QDateTime& value);
 // read into its date and time without passing through a local time; nothing for any other text or
 // for a day or time that does not exist.
 std::optional<QDateTime> WallClockFromText(const QString& text);
+// A value given for a date, as date variables and fields take it: a QDate, a QDateTime (a local
+// one as the time it shows), a text that WallClockFromText reads; the zero date for the empty text
+// and for a number equal to 0. Nothing for a date without a day, any other text or number, and
+// values of any other type.
+std::optional<QDateTime> WallClockFromValue(const QVariant& value);

@@ -520,9 +520,9 @@ TEST_F(OracleDataSetTest, EditingFindsEachRowByItsAddress)
                                   QStringLiteral("update")}));
 }
 
-// A value set on a field posts as a variable binds it: the empty text on a number or date and an
-// invalid date as NULL; a text that is no number or date, and an unsigned number past 64 signed
-// bits, raise, naming the field, before anything is sent.
+// A value set on a field posts as a variable binds it: the empty text on a number or date, a null
+// date and the zero date as NULL; a value that is no number or date, and an unsigned number past
+// 64 signed bits, raise, naming the field, before anything is sent.
 TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
 {
     for (int n = 1; n <= 9; ++n)
@@ -549,6 +549,14 @@ TEST_F(OracleDataSetTest, EditedValuesPostAsVariablesBindThem)
         {"D", "'2020-01-31 24:00' is not a valid date for field D"},
         {"D", "'2020-01-31T24:00:00' is not a valid date for field D"},
         {"D", "'03/28/2010' is not a valid date for field D"},
+        // What a date variable refuses besides: other types, even holding a date's text, a number
+        // other than 0, a time without a day.
+        {"D", "'2020-01-31' is not a valid date for field D", QByteArray("2020-01-31")},
+        {"D", "'2020-01-31' is not a valid date for field D", QStringList{QStringLiteral("2020-01-31")}},
+        {"D", "'true' is not a valid date for field D", true},
+        {"D", "'1' is not a valid date for field D", 1},
+        {"D", "'1.5' is not a valid date for field D", 1.5},
+        {"D", "'' is not a valid date for field D", QDateTime(QDate(), QTime(8, 30))},
         // A whole number goes as a 64-bit integer; an unsigned one past that would lose its last digits.
         {"N", "Field N: value 9223372036854775808 is out of the 64-bit integer range", QVariant(quint64(1) << 63)},
         {"N", "Field N: value 18446744073709551615 is out of the 64-bit integer range",
