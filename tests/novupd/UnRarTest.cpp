@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "QStringPrinter.h"
 #include "RarFixtureEditing.h"
+#include "UnRarTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,68 +19,6 @@
 #include <optional>
 
 namespace {
-
-struct Closer {
-    void operator()(RARArchive* archive) const { RARCloseArchive(archive); }
-};
-using Archive = std::unique_ptr<RARArchive, Closer>;
-
-Archive Open(const QString& fileName, unsigned mode, unsigned& openResult)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    RAROpenArchiveDataEx data;
-    data.ArcName = name.constData();
-    data.OpenMode = mode;
-    data.OpenResult = 99;
-    Archive archive(RAROpenArchiveEx(&data));
-    openResult = data.OpenResult;
-    return archive;
-}
-
-// What the folder holds, as "path size" for files, "path/" for folders and "path -> target" for
-// links, sorted.
-QStringList Contents(const QString& root)
-{
-    QStringList result;
-    const QDir base(root);
-    const auto filter = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    std::function<void(const QString&)> walk = [&](const QString& folder) {
-        for (const QFileInfo& info : QDir(folder).entryInfoList(filter, QDir::Name)) {
-            const QString path = base.relativeFilePath(info.filePath());
-            if (info.isSymLink()) {
-                result << path + " -> " + info.symLinkTarget().section('/', -1);
-            } else if (info.isDir()) {
-                result << path + "/";
-                walk(info.filePath());
-            } else {
-                result << path + " " + QString::number(info.size());
-            }
-        }
-    };
-    walk(root);
-    return result;
-}
-
-// Extracts entry after entry until one fails, as the updater does: that one's result, or
-// ERAR_SUCCESS; `extracted` gets the names of the entries written. An archive that does not open
-// fails the test and gives the open's result.
-int ExtractAll(const QString& archiveName, QStringList& extracted)
-{
-    unsigned openResult = 0;
-    Archive archive = Open(archiveName, RAR_OM_EXTRACT, openResult);
-    if (!archive) {
-        ADD_FAILURE() << "cannot open " << archiveName.toStdString() << ": " << openResult;
-        return int(openResult);
-    }
-    RARHeaderData header;
-    while (RARReadHeader(archive.get(), &header) == ERAR_SUCCESS) {
-        const int result = RARProcessFile(archive.get(), RAR_EXTRACT);
-        if (result != ERAR_SUCCESS)
-            return result;
-        extracted << QString::fromUtf8(header.FileName);
-    }
-    return ERAR_SUCCESS;
-}
 
 // What stands at an entry's place before the extraction, in the tests that look for it afterwards.
 const QByteArray kEarlier = "the earlier version";
@@ -138,7 +77,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {"testdir", "test.bin", "test1.bin", "test2.bin", "test3.bin", "test4.bin", "test5.bin", "test6.bin"},
                 {"test.bin 1200", "test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096",
                  "test5.bin 4096", "test6.bin 4096", "testdir/"}},
-        Fixture{"rar5-single-stored-file.rar", {"helloworld.txt"}, {"helloworld.txt 29"}}),
+        Fixture{"rar5-single-stored-file.rar", {"helloworld.txt"}, {"helloworld.txt 29"}},
+        Fixture{"rar4-unicode-names.rar",
+                {"表だよ/新しいフォルダ/新規テキスト ドキュメント.txt", "表だよ/漢字長いファイル名long-filename-in-漢字.txt",
+                 "表だよ/新しいフォルダ", "表だよ", "表だよ/ファイル", "abcdefghijklmnopqrsテスト.txt"},
+                {"abcdefghijklmnopqrsテスト.txt 16", "表だよ/", "表だよ/ファイル -> 漢字長いファイル名long-filename-in-漢字.txt",
+                 "表だよ/新しいフォルダ/", "表だよ/新しいフォルダ/新規テキスト ドキュメント.txt 0",
+                 "表だよ/漢字長いファイル名long-filename-in-漢字.txt 5"}},
+        Fixture{"rar4-comment-service-block.rar", {"test.txt"}, {"test.txt 20"}},
+        Fixture{"rar4-self-extracting.exe",
+                {"test.txt", "testshortcut.lnk", "testdir/test.txt", "testdir", "testemptydir"},
+                {"test.txt 16", "testdir/", "testdir/test.txt 16", "testemptydir/", "testshortcut.lnk 441"}},
+        Fixture{"rar5-self-extracting.exe", {"test.txt.txt"}, {"test.txt.txt 3"}},
+        Fixture{"rar5-solid.rar",
+                {"test.bin", "test1.bin", "test2.bin", "test3.bin", "test4.bin", "test5.bin", "test6.bin"},
+                {"test.bin 1200", "test1.bin 4096", "test2.bin 4096", "test3.bin 4096", "test4.bin 4096",
+                 "test5.bin 4096", "test6.bin 4096"}},
+        Fixture{"rar5-symbolic-links.rar", {"file.txt", "symlink.txt", "dirlink", "dir"},
+                {"dir/", "dirlink -> dir", "file.txt 5", "symlink.txt -> file.txt"}},
+        Fixture{"rar5-hard-link.rar", {"file.txt", "hardlink.txt"}, {"file.txt 5", "hardlink.txt 5"}},
+        Fixture{"rar5-blake2sp.rar", {"cebula.txt"}, {"cebula.txt 814"}},
+        // libarchive names a file kept in several versions "name;version".
+        Fixture{"rar5-file-versions.rar", {"bin/2to3;1", "bin/2to3"}, {"bin/", "bin/2to3 95", "bin/2to3;1 95"}}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.Name).section('.', 0, 0);
         return name.replace('-', '_').toStdString();
@@ -303,25 +263,6 @@ TEST(UnRar, AnEntryWithoutFileTypeBitsIsAFileWhoseDataAreChecked)
     }
 }
 
-// What libarchive reads of the entry stored under `name`, without this program's checks.
-QByteArray EntryData(const QByteArray& bytes, const char* name)
-{
-    const std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
-    archive_read_support_format_rar(in.get());
-    archive_read_support_format_rar5(in.get());
-    if (archive_read_open_memory(in.get(), bytes.constData(), size_t(bytes.size())) != ARCHIVE_OK)
-        return {};
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(in.get(), &entry) == ARCHIVE_OK) {
-        if (std::strcmp(archive_entry_pathname(entry), name) != 0)
-            continue;
-        QByteArray data(archive_entry_size(entry), '\0');
-        const la_ssize_t read = archive_read_data(in.get(), data.data(), size_t(data.size()));
-        return read == data.size() ? data : QByteArray();
-    }
-    return {};
-}
-
 QByteArray Blake2sp(const QByteArray& data)
 {
     QByteArray hash(32, '\0');
@@ -332,8 +273,10 @@ QByteArray Blake2sp(const QByteArray& data)
 
 // Every file entry whose header keeps a checksum of its data (a CRC32; in RAR5 also, or instead,
 // a BLAKE2sp hash) is checked against the data written before it takes its place: libarchive
-// checks compressed entries, but hands over stored ones unchecked. A damaged entry fails as bad
-// data, the kEarlier file at its place stays, and the entries after it are not extracted.
+// checks compressed entries, but hands over stored ones unchecked. The header checked is the one
+// libarchive read for the entry, and the entry is a file by that header whatever its mode says.
+// A damaged entry, or one whose header cannot be told apart from another, fails as bad data, the
+// kEarlier file at its place stays, and the entries after it are not extracted.
 struct ChecksumCase {
     const char* Name;
     std::function<QByteArray()> Bytes;
@@ -355,6 +298,7 @@ TEST_P(UnRarChecksums, AFileTakesItsPlaceOnlyWithTheDataItsHeaderNames)
     WriteFile(folder.FilePath("edited.rar"), bytes);
     ASSERT_TRUE(QDir().mkpath("unpacked"));
     QDir::setCurrent(folder.FilePath("unpacked"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(c.Place).path()));
     WriteFile(c.Place, kEarlier);
 
     QStringList extracted;
@@ -369,16 +313,24 @@ TEST_P(UnRarChecksums, AFileTakesItsPlaceOnlyWithTheDataItsHeaderNames)
 QByteArray Stored5() { return ReadFile(RarFixture("rar5-single-stored-file.rar")); }
 QByteArray Stored4() { return ReadFile(RarFixture("rar4-stored-subdir-windows.rar")); }
 QByteArray Compressed5() { return ReadFile(RarFixture("rar5-four-files.rar")); }
+QByteArray Compressed4() { return ReadFile(RarFixture("rar4-compressed-with-subdir.rar")); }
 const QByteArray kHello = "hello libarchive test suite!\n";
 
-// A self-extracting archive: a program, which holds the signature's bytes as such a program may,
-// then the archive where libarchive looks for it, at 64 KiB.
-QByteArray AfterAProgram(const QByteArray& archive)
+// A self-extracting archive: a program, which holds the signature's bytes as such a program may
+// (or a whole other archive, a decoy), then the archive where libarchive looks for it, at 64 KiB.
+QByteArray AfterAProgram(const QByteArray& archive, const QByteArray& decoy = QByteArray("Rar!\x1a\x07\x00", 7))
 {
     QByteArray program = "MZ" + QByteArray(65534, '\0');
-    program.replace(1001, 7, "Rar!\x1a\x07\x00", 7);
+    program.replace(1001, decoy.size(), decoy);
     return program + archive;
 }
+
+constexpr quint64 kFolderMode = 040755;
+constexpr quint32 kWindowsFolder = 0x30;  // archive and folder attributes
+// The first entry's data damaged, and a decoy archive whose first header keeps their CRC32.
+QByteArray FirstStored4Damaged() { return DamageRar4EntryData(Stored4(), "testdir\\test.txt"); }
+QByteArray Stored4Decoy() { return MatchRar4EntryCrcToData(FirstStored4Damaged(), "testdir\\test.txt"); }
+QByteArray Stored5Damaged() { return DamageStoredData(Stored5(), kHello); }
 // Inside the data of testshortcut.lnk, the third of five entries.
 const QByteArray kInShortcut = "winxp-dev";
 
@@ -418,8 +370,106 @@ INSTANTIATE_TEST_SUITE_P(
                      "test2.bin", ERAR_SUCCESS, 4},
         ChecksumCase{"Rar5CompressedWithAWrongBlake2sp",
                      [] { return SetRar5EntryChecksums(Compressed5(), 1, false, Blake2sp("other data")); },
-                     "test2.bin", ERAR_BAD_DATA, 1}),
+                     "test2.bin", ERAR_BAD_DATA, 1},
+        // A hash record that holds only its type: nothing is read past it.
+        ChecksumCase{"Rar5HashRecordHoldingOnlyItsType",
+                     [] { return SetRar5EntryExtraArea(Stored5(), 0, QByteArray("\x01\x02\x00", 3)); },
+                     "helloworld.txt", ERAR_BAD_DATA, 0},
+        // An entry is a file unless its header marks a folder, whatever its mode says.
+        ChecksumCase{"Rar5StoredWithTheModeOfAFolder", [] { return SetRar5EntryFileType(Stored5(), 0, kFolderMode); },
+                     "helloworld.txt", ERAR_SUCCESS, 1},
+        ChecksumCase{"Rar5StoredWithTheModeOfAFolderDamaged",
+                     [] { return DamageStoredData(SetRar5EntryFileType(Stored5(), 0, kFolderMode), kHello); },
+                     "helloworld.txt", ERAR_BAD_DATA, 0},
+        ChecksumCase{"Rar4StoredWithTheAttributesOfAFolder",
+                     [] { return SetRar4EntryAttributes(Stored4(), "testshortcut.lnk", kWindowsFolder); },
+                     "testshortcut.lnk", ERAR_SUCCESS, 5},
+        ChecksumCase{"Rar4StoredWithTheAttributesOfAFolderDamaged",
+                     [] {
+                         return DamageStoredData(SetRar4EntryAttributes(Stored4(), "testshortcut.lnk", kWindowsFolder),
+                                                 kInShortcut);
+                     },
+                     "testshortcut.lnk", ERAR_BAD_DATA, 2},
+        ChecksumCase{"Rar4CompressedWithTheModeOfAFolder",
+                     [] { return SetRar4EntryAttributes(Compressed4(), "testdir\\test.txt", kFolderMode); },
+                     "testdir/test.txt", ERAR_SUCCESS, 6},
+        // A RAR 4 link keeps its target as its data, under the entry's CRC32.
+        ChecksumCase{"Rar4LinkTargetDamaged", [] { return DamageRar4EntryData(Compressed4(), "testlink"); }, "testlink",
+                     ERAR_BAD_DATA, 1},
+        // The archive starts where libarchive finds it, at a 16-byte step; a decoy elsewhere in the
+        // program keeps a header that the damaged data would pass.
+        ChecksumCase{"Rar4StoredAfterAProgramWithADecoy", [] { return AfterAProgram(Stored4(), Stored4Decoy()); },
+                     "testshortcut.lnk", ERAR_SUCCESS, 5},
+        ChecksumCase{"Rar4StoredAfterAProgramWithADecoyDamaged",
+                     [] { return AfterAProgram(FirstStored4Damaged(), Stored4Decoy()); }, "testdir/test.txt",
+                     ERAR_BAD_DATA, 0},
+        // libarchive takes no size added to the main header, so neither may the check: here it
+        // spans the first entry, a 67-byte header and 16 bytes of data. In the damaged archive,
+        // the first two entries (of the same data) are damaged alike, and the second one's header
+        // keeps the CRC32 of the damaged data.
+        ChecksumCase{"Rar4MainHeaderWithAnAddedSize", [] { return AddRar4MainHeaderSize(Stored4(), 67 + 16); },
+                     "testshortcut.lnk", ERAR_SUCCESS, 5},
+        ChecksumCase{"Rar4MainHeaderWithAnAddedSizeDamaged",
+                     [] {
+                         const QByteArray both = DamageRar4EntryData(FirstStored4Damaged(), "test.txt");
+                         return AddRar4MainHeaderSize(MatchRar4EntryCrcToData(both, "test.txt"), 67 + 16);
+                     },
+                     "testdir/test.txt", ERAR_BAD_DATA, 0},
+        // libarchive reads the entry inside a block of an unknown type; the block after it keeps
+        // a header that the damaged data pass. The two read the archive apart.
+        ChecksumCase{"Rar5EntryInsideAnUnknownBlock",
+                     [] { return NestRar5EntryInUnknownBlock(MatchRar5EntryCrcToData(Stored5Damaged(), 0), 0, Stored5Damaged()); },
+                     "helloworld.txt", ERAR_BAD_DATA, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A folder by its header's mark is made a folder, whatever its mode says; no data are read for it.
+TEST(UnRar, AnEntryTheHeaderMarksAFolderIsAFolder)
+{
+    CurrentFolder folder;
+    const QByteArray bytes = MarkRar5EntryFolder(Compressed5(), 1);
+    ASSERT_FALSE(bytes.isEmpty());
+    WriteFile(folder.FilePath("marked.rar"), bytes);
+    ASSERT_TRUE(QDir().mkdir("unpacked"));
+    QDir::setCurrent(folder.FilePath("unpacked"));
+    QStringList extracted;
+    EXPECT_EQ(ExtractAll(folder.FilePath("marked.rar"), extracted), ERAR_SUCCESS);
+    EXPECT_EQ(Contents(QDir::currentPath()), (QStringList{"test1.bin 4096", "test2.bin/", "test3.bin 4096", "test4.bin 4096"}));
+}
+
+// Service blocks (a recovery record, a comment) before an entry are passed over: the archive
+// extracts as it does without them.
+TEST(UnRar, ServiceBlocksArePassedOver)
+{
+    const QByteArray record(700, '\x5a');
+    const struct {
+        const char* Name;
+        QByteArray Sound;
+        QByteArray WithBlock;
+    } cases[] = {
+        {"Rar5RecoveryRecord", Compressed5(), InsertRar5ServiceBlock(Compressed5(), 2, "RR", record)},
+        {"Rar5Comment", Stored5(), InsertRar5ServiceBlock(Stored5(), 0, "CMT", "a comment")},
+        {"Rar4RecoveryRecord", Stored4(), InsertRar4ServiceBlock(Stored4(), "testshortcut.lnk", "RR", record)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(c.WithBlock.isEmpty());
+        QStringList disk[2];
+        QList<QByteArray> data[2];
+        for (int withBlock = 0; withBlock < 2; ++withBlock) {
+            CurrentFolder folder;
+            WriteFile(folder.FilePath("archive.rar"), withBlock ? c.WithBlock : c.Sound);
+            ASSERT_TRUE(QDir().mkdir("unpacked"));
+            QDir::setCurrent(folder.FilePath("unpacked"));
+            QStringList extracted;
+            EXPECT_EQ(ExtractAll(folder.FilePath("archive.rar"), extracted), ERAR_SUCCESS);
+            disk[withBlock] = Contents(QDir::currentPath());
+            for (const QString& name : extracted)
+                data[withBlock] << ReadFile(name);
+        }
+        EXPECT_EQ(disk[1], disk[0]);
+        EXPECT_EQ(data[1], data[0]);
+    }
+}
 
 TEST(UnRar, AnArchiveOpenedForListingWritesNothing)
 {

@@ -407,6 +407,12 @@ TEST_F(Extraction, EachArchiveGivesItsMessages)
         // Stored data are checked against the CRC32 their header keeps: the third entry's is damaged.
         {"damaged stored entry",
          [] { return DamageStoredData(Fixture("rar4-stored-subdir-windows.rar"), "winxp-dev"); }, extracted(2), 3},
+        // An entry is a file by its header, whatever its mode says, and a RAR 4 link's target is
+        // checked like data: here it is damaged.
+        {"file entry with the mode of a folder",
+         [] { return SetRar5EntryFileType(Fixture("rar5-single-stored-file.rar"), 0, 040755); }, extracted(1), 2},
+        {"damaged link target", [] { return DamageRar4EntryData(Fixture("rar4-compressed-with-subdir.rar"), "testlink"); },
+         extracted(1), 2},
         // The second entry has the Unix mode of a symbolic link but names no target.
         {"link entry without a target",
          [] { return SetRar5EntryFileType(Fixture("rar5-four-files.rar"), 1, 0120000); }, extracted(1), 2},
