@@ -10,11 +10,13 @@
 // text, and a redirection that is neither (a copy of another entry, a junction) are refused, and
 // such an entry fails like any other entry that cannot be extracted. A link is judged as it will
 // stand on disk: at its stored path without empty and "." names (where it is made), and a hard
-// link to a symbolic link as that symbolic link at the hard link's place. Every entry that is
-// neither a directory nor a link is a regular file; it takes its place only when all its data
-// were read and gave the checksums its header keeps (a CRC32, in RAR5 also or instead a BLAKE2sp
-// hash), so a damaged one leaves what stood there before. An entry whose header keeps neither is
-// taken as read.
+// link to a symbolic link as that symbolic link at the hard link's place; a RAR 4 link's target
+// must give the CRC32 its header keeps. An entry is a folder only where its header marks one;
+// every entry that is neither a folder nor a link is a regular file, whatever its mode says, and
+// takes its place only when all its data were read and gave the checksums its header keeps (a
+// CRC32, in RAR5 also or instead a BLAKE2sp hash), so a damaged one leaves what stood there
+// before. An entry whose header keeps neither is taken as read. The header checked is the one
+// libarchive read for the entry; an entry for which the two cannot be matched is damaged.
 
 // Result codes.
 enum : int {

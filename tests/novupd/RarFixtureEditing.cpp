@@ -6,10 +6,11 @@
 
 namespace {
 
-// RAR5 layout: an 8-byte signature (after the program of a self-extracting archive), then blocks. A block is a CRC32 (4 bytes, little endian) of
-// the header that follows it, the header's size as a variable-length integer (7 bits a byte, low
-// first), then the header: type, flags, [extra area size if flags & 1], [data size if flags & 2],
-// ...; the data area (of that size) follows the header.
+// RAR5 layout: an 8-byte signature (after the program of a self-extracting archive), then blocks.
+// A block is a CRC32 (4 bytes, little endian) of the header that follows it, the header's size as
+// a variable-length integer (7 bits a byte, low first), then the header: type, flags, [extra area
+// size if flags & 1], [data size if flags & 2], ...; the data area (of that size) follows the
+// header.
 const QByteArray kSignature("Rar!\x1a\x07\x01\x00", 8);
 constexpr quint64 kFileHeader = 2;
 constexpr quint64 kServiceHeader = 3;
