@@ -372,10 +372,11 @@ int Extract(RARArchive& rar, archive_entry* entry)
         return ERAR_BAD_DATA;
     archive* in = rar.In.get();
     archive* disk = rar.Disk.get();
-    if (!IsLink(entry) && !header->Directory)
+    if (IsLink(entry))
+        return ExtractDirectoryOrLink(in, disk, entry);
+    if (!header->Directory)
         return ExtractFile(in, disk, entry, *header);
-    if (!IsLink(entry))
-        archive_entry_set_filetype(entry, AE_IFDIR);
+    archive_entry_set_filetype(entry, AE_IFDIR);
     return ExtractDirectoryOrLink(in, disk, entry);
 }
 
