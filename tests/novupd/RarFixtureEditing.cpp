@@ -149,7 +149,6 @@ QList<Block> EntryBlocks(const QByteArray& archive)
 struct FileHeader {
     quint64 Type = 0;
     quint64 Flags = 0;
-    quint64 DataSize = 0;
     quint64 FileFlags = 0;
     quint64 Unpacked = 0;
     quint64 Attributes = 0;
@@ -165,10 +164,10 @@ std::optional<FileHeader> ReadFileHeader(const QByteArray& archive, const Block&
 {
     FileHeader header;
     qsizetype p = block.At + 4;
-    quint64 size = 0, extra = 0, nameSize = 0;
+    quint64 size = 0, extra = 0, dataSize = 0, nameSize = 0;
     if (!ReadNumber(archive, p, size) || !ReadNumber(archive, p, header.Type) || !ReadNumber(archive, p, header.Flags)
         || ((header.Flags & kHasExtraArea) && !ReadNumber(archive, p, extra))
-        || ((header.Flags & kHasDataArea) && !ReadNumber(archive, p, header.DataSize))
+        || ((header.Flags & kHasDataArea) && !ReadNumber(archive, p, dataSize))
         || !ReadNumber(archive, p, header.FileFlags) || !ReadNumber(archive, p, header.Unpacked)
         || !ReadNumber(archive, p, header.Attributes))
         return std::nullopt;
